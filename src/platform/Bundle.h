@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+#include <optional>
+
+#include "platform/FolderItem.h"
+
+namespace platform {
+
+// The program's own executable file, from /proc/self/exe.
+FolderItem ExecutableFile();
+// The folder that an empty path names: the one that holds the bundle (four levels above the executable).
+FolderItem DefaultFolder();
+
+// Tests point the executable at a bundle of their own; nothing a user sets can.
+void SetExecutableFileForTesting(std::optional<QString> nativePath);
+
+}  // namespace platform

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <optional>
+
+namespace platform {
+
+// A text encoding the system can name; a default-made one means "no encoding declared".
+class TextEncoding {
+ public:
+  TextEncoding() = default;
+  static TextEncoding UTF8();
+  static TextEncoding UTF16();
+  // Mac Japanese: CP932 plus the Mac's single-byte extras; never glibc's SHIFT_JIS.
+  static TextEncoding MacJapanese();
+  static TextEncoding EUCJP();
+  static TextEncoding ISO2022JP();
+  // The system's default encoding, UTF-8 here.
+  static TextEncoding SystemDefault();
+
+  bool IsNull() const { return id_ == Id::None; }
+  // The IANA charset name ("UTF-8", "UTF-16", "Shift_JIS", "EUC-JP", "ISO-2022-JP"); "" for none.
+  QByteArray InternetName() const;
+
+  friend bool operator==(const TextEncoding& a, const TextEncoding& b) { return a.id_ == b.id_; }
+
+ private:
+  enum class Id { None, UTF8, UTF16, MacJapanese, EUCJP, ISO2022JP };
+  explicit TextEncoding(Id id) : id_(id) {}
+  friend class EncodingConverter;
+  Id id_ = Id::None;
+};
+
+// Bytes with their declared encoding, as the preference-file readers hold the values they read.
+struct EncText {
+  QByteArray bytes;
+  TextEncoding encoding;
+
+  static EncText FromString(const QString& text) { return {text.toUtf8(), TextEncoding::UTF8()}; }
+  // The text as Unicode: decoded in its declared encoding; bytes with none declared, or that do not
+  // decode, are taken as file-name bytes (see DecodeName), so nothing is lost.
+  QString ToString() const;
+};
+
+// The bytes converted from one encoding to another; none when the platform has no converter between them.
+// Characters the target cannot hold are replaced, never dropped silently from the middle of a path.
+std::optional<QByteArray> ConvertEncoding(const QByteArray& bytes, const TextEncoding& from, const TextEncoding& to);
+
+// The Japanese encoding the bytes look like; a null encoding when no guess can be made.
+TextEncoding GuessJapaneseEncoding(const QByteArray& bytes);
+
+}  // namespace platform

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <optional>
+#include <vector>
+
+#include "platform/Dictionary.h"
+#include "platform/FolderItem.h"
+#include "platform/Picture.h"
+
+class QWidget;
+
+// Module-level state and the routines every subsystem shares.
+namespace Globals {
+
+// --- Module state -------------------------------------------------------------------------------------
+
+// The catalogue: one record per application family, in catalogue order. Filled once at start-up on the
+// main thread and only read afterwards.
+extern std::vector<platform::Dictionary> gItem;
+// The system is at least the release that the flags are named after; set once at start-up.
+extern bool gBigSur;
+extern bool gTahoe;
+
+// Sets the version flags from the running system's product version.
+void gChkOSVer();
+// Major × 100 + minor of a product version text such as "10.15.7"; fields that are no number count 0.
+int gOSVersionNumber(const QString& productVersion);
+// Sets the flags from a product version text (the part of gChkOSVer after the text has been read).
+void gChkOSVerText(const QString& productVersion);
+
+// --- File names, packages, type codes and Info.plist tests ---------------------------------------------
+
+void gExtractBodyAndExtn(const QString& name, QString& body, QString& extn);
+// The text after the last "." of a name; "" when it holds none or ends with ".".
+QString gExtractExtn(const QString& name);
+// An application package: extension "app" and type code "fold".
+bool gAppPackage(const platform::FolderItem& item);
+// For a package, the first line of Contents/PkgInfo; else type code followed by creator code.
+QString gGetTypeCre(const platform::FolderItem& item);
+// Contents/Info.plist holds the maker's name, byte for byte.
+bool gGetTypeFileInfo(const platform::FolderItem& item);
+// A line of Contents/Info.plist holds the identifier and its first string element equals it.
+bool gGetBundleIdentifier(const platform::FolderItem& item, const QString& identifier);
+
+// --- Stored-path resolver --------------------------------------------------------------------------------
+
+// The native path that the bundle's resolver gives for a path as a product stored it; "" when it cannot.
+QString gAbsPath_ex(const QByteArray& storedPath);
+
+// --- Bundle scripts ----------------------------------------------------------------------------------------
+
+// Runs the bundle script of that name with the arguments the script takes, and waits for it to end.
+void gShellAppleScript(const QString& scriptName, const QString& argument1, const QString& argument2);
+
+// --- Caution dialog and date text --------------------------------------------------------------------------
+
+// 0 alternate button, 1 cancel button or any other ending, 2 action button.
+int gCautionDlg(QWidget* parent, bool beep, int buttons, const QString& alternateCaption, const QString& cancelCaption,
+                const QString& actionCaption, const QString& message, const QString& explanation);
+// The abbreviated date, one blank and hh:mm:ss; never empty.
+QString gDateTime(const QDateTime& date);
+
+// --- List icons and pictures -------------------------------------------------------------------------------
+
+// The item's 16 by 16 list icon: the desktop's icon for it, else one of the bundle's two pictures.
+platform::Picture gMakeListFolIcon(const platform::FolderItem& item);
+// A new picture of the given size with the image drawn to fill it.
+platform::Picture NSImageToPicture(const platform::Picture& image, int width, int height);
+// The extension of a path's last component; "" when it has none.
+QString gExtractExtnCocoa(const QString& path);
+// The bundle's pictures, loaded on first use; none when they cannot be loaded.
+std::optional<platform::Picture> docIcon16();
+std::optional<platform::Picture> folderIcon16();
+
+}  // namespace Globals
