@@ -44,10 +44,14 @@ struct EncText {
 };
 
 // The bytes converted from one encoding to another; none when the platform has no converter between them.
-// Characters the target cannot hold are replaced, never dropped silently from the middle of a path.
+// Characters the target cannot hold are replaced ("?"), never dropped silently from the middle of a path;
+// bytes that do not decode in the source become U+FFFD first. UTF-16 is read in the order its byte-order mark
+// gives (big-endian without one) and written big-endian behind the mark FE FF.
 std::optional<QByteArray> ConvertEncoding(const QByteArray& bytes, const TextEncoding& from, const TextEncoding& to);
 
-// The Japanese encoding the bytes look like; a null encoding when no guess can be made.
+// The Japanese encoding the bytes look like: a byte-order mark, an ISO-2022-JP designation, valid UTF-8, then
+// EUC-JP or Mac Japanese by which of them the bytes fit and which reads as more plausible Japanese.
+// A null encoding when no guess can be made (empty, plain ASCII, or bytes no candidate decodes).
 TextEncoding GuessJapaneseEncoding(const QByteArray& bytes);
 
 }  // namespace platform

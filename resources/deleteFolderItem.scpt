@@ -1,0 +1,24 @@
+#!/bin/sh
+# deleteFolderItem PATH
+# Moves one item to the desktop Trash, where a file manager or trash-restore can put it back. Nothing is
+# ever deleted outright: when the Trash cannot take the item, the item stays and the status says so.
+set -u
+
+fail() {
+  printf 'deleteFolderItem: %s\n' "$1" >&2
+  exit 2
+}
+
+[ $# -ge 1 ] || fail "no item given"
+item=$1
+[ -n "$item" ] || fail "refusing an empty path"
+
+# Folder paths arrive with a trailing "/". Through a symbolic link that "/" would name the link's target,
+# so a link loses it and goes to the Trash as the link.
+bare=${item%"${item##*[!/]}"}
+[ -n "$bare" ] || fail "refusing to move / to the Trash"
+if [ -L "$bare" ]; then
+  item=$bare
+fi
+
+exec gio trash -- "$item"

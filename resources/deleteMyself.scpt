@@ -1,0 +1,30 @@
+#!/bin/sh
+# deleteMyself BUNDLE [PREFERENCE-FILE]
+# Moves the uninstaller's own bundle and, when one is named, its preference file to the desktop Trash.
+# It acts only on a real folder whose name ends in ".app", so a wrong path never takes anything else.
+set -u
+
+fail() {
+  printf 'deleteMyself: %s\n' "$1" >&2
+  exit 2
+}
+
+[ $# -ge 1 ] || fail "no bundle given"
+bundle=${1%"${1##*[!/]}"}
+prefs=${2-}
+
+case $bundle in
+  /*.app) ;;
+  *) fail "refusing a bundle path that is not absolute or does not end in .app" ;;
+esac
+[ -d "$bundle" ] && [ ! -L "$bundle" ] || fail "refusing a bundle that is not a folder"
+if [ -n "$prefs" ] && [ -d "$prefs" ] && [ ! -L "$prefs" ]; then
+  fail "refusing a preference file that is a folder"
+fi
+
+status=0
+gio trash -- "$bundle" || status=1
+if [ -n "$prefs" ]; then
+  gio trash -- "$prefs" || status=1
+fi
+exit $status

@@ -1,0 +1,104 @@
+#include <QStringList>
+
+#include "platform/Scheduler.h"
+#include "platform/Streams.h"
+#include "shared/FolderItemEx.h"
+#include "shared/Globals.h"
+
+namespace Globals {
+
+namespace {
+
+// The maker's mark that its applications carry in their Info.plist.
+constexpr char kMakerMark[] = "TAVON Software";
+
+bool EqualsIgnoringCase(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
+
+// Contents/<name> of a package, found without regard to case; none when it is missing.
+std::optional<platform::FolderItem> PackageFile(const platform::FolderItem& item, const QString& name) {
+  const auto contents = item.Child(QStringLiteral("contents"));
+  if (!contents) return std::nullopt;
+  auto file = contents->Child(name);
+  if (!file || !file->Exists()) return std::nullopt;
+  return file;
+}
+
+// The text after the line's first "<string>" up to a further one, then cut at its first "</string>".
+QString FirstStringElement(const QString& line) {
+  static const QString kOpen = QStringLiteral("<string>");
+  static const QString kClose = QStringLiteral("</string>");
+  const qsizetype open = line.indexOf(kOpen, 0, Qt::CaseInsensitive);
+  if (open < 0) return {};
+  const qsizetype start = open + kOpen.size();
+  const qsizetype nextOpen = line.indexOf(kOpen, start, Qt::CaseInsensitive);
+  QString value = line.mid(start, nextOpen < 0 ? -1 : nextOpen - start);
+  const qsizetype close = value.indexOf(kClose, 0, Qt::CaseInsensitive);
+  if (close >= 0) value.truncate(close);
+  return value;
+}
+
+}  // namespace
+
+void gExtractBodyAndExtn(const QString& name, QString& body, QString& extn) {
+  const QStringList fields = name.split(QLatin1Char('.'));
+  const qsizetype n = fields.size();
+  if (n < 2) {
+    body = name;
+    return;
+  }
+  extn = fields[n - 1];
+  for (qsizetype i = 0; i < n - 2; ++i) {
+    body += fields[i] + QLatin1Char('.');
+    platform::Yield();
+  }
+  body += fields[n - 2];
+}
+
+QString gExtractExtn(const QString& name) {
+  QString body;
+  QString extn;
+  gExtractBodyAndExtn(name, body, extn);
+  return extn;
+}
+
+bool gAppPackage(const platform::FolderItem& item) {
+  if (!EqualsIgnoringCase(gExtractExtn(item.Name()), QStringLiteral("app"))) return false;
+  return EqualsIgnoringCase(FolderItemEx::gGetType(item), QStringLiteral("fold"));
+}
+
+QString gGetTypeCre(const platform::FolderItem& item) {
+  if (!gAppPackage(item)) return FolderItemEx::gGetType(item) + FolderItemEx::gGetCreator(item);
+  const auto pkgInfo = PackageFile(item, QStringLiteral("PkgInfo"));
+  if (!pkgInfo) return {};
+  auto stream = platform::TextInputStream::Open(*pkgInfo);
+  if (!stream) return {};
+  return stream->ReadLine().ToString();
+}
+
+bool gGetTypeFileInfo(const platform::FolderItem& item) {
+  const auto infoPlist = PackageFile(item, QStringLiteral("Info.plist"));
+  if (!infoPlist) return false;
+  const auto bytes = platform::ReadRegularFile(*infoPlist);
+  return bytes && bytes->contains(kMakerMark);
+}
+
+bool gGetBundleIdentifier(const platform::FolderItem& item, const QString& identifier) {
+  // An empty identifier names no application; every line would "contain" it.
+  if (identifier.isEmpty()) return false;
+  const auto infoPlist = PackageFile(item, QStringLiteral("Info.plist"));
+  if (!infoPlist) return false;
+  auto stream = platform::TextInputStream::Open(*infoPlist);
+  if (!stream) return false;
+  stream->SetEncoding(platform::TextEncoding::UTF8());
+  const QByteArray identifierBytes = identifier.toUtf8();
+  while (!stream->EndOfFile()) {
+    const platform::EncText line = stream->ReadLine();
+    if (line.bytes.contains(identifierBytes) && EqualsIgnoringCase(FirstStringElement(line.ToString()), identifier)) {
+      return true;
+    }
+    platform::Yield();
+  }
+  return false;
+}
+
+}  // namespace Globals

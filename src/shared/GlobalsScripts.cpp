@@ -1,0 +1,53 @@
+#include "platform/Bundle.h"
+#include "platform/Dialogs.h"
+#include "platform/Process.h"
+#include "shared/Globals.h"
+
+namespace Globals {
+
+namespace {
+
+bool SameName(const QString& a, const char* b) { return a.compare(QLatin1String(b), Qt::CaseInsensitive) == 0; }
+
+QList<QByteArray> ScriptArguments(const QString& scriptName, const QString& argument1, const QString& argument2) {
+  if (SameName(scriptName, "deleteFolderItem") || SameName(scriptName, "revealFolderItem")) {
+    return {platform::EncodeName(argument1)};
+  }
+  if (SameName(scriptName, "deleteMyself")) return {platform::EncodeName(argument1), platform::EncodeName(argument2)};
+  return {};
+}
+
+// Resources beside the executable's folder: <bundle>/Contents/Resources.
+std::optional<platform::FolderItem> ScriptFile(const QString& scriptName) {
+  auto contents = platform::ExecutableFile().Parent();
+  if (contents) contents = contents->Parent();
+  if (!contents) return std::nullopt;
+  const auto resources = contents->Child(QStringLiteral("Resources"));
+  if (!resources || !resources->Exists()) return std::nullopt;
+  auto script = resources->Child(scriptName + QStringLiteral(".scpt"));
+  if (!script || !script->Exists()) return std::nullopt;
+  return script;
+}
+
+// A shell cannot be started: 127, as a shell reports a command it cannot run; ended by a signal: 128 + it.
+int StatusOf(const platform::ProcessResult& run) {
+  if (!run.started) return 127;
+  if (run.termSignal != 0) return 128 + run.termSignal;
+  return run.exitStatus;
+}
+
+}  // namespace
+
+void gShellAppleScript(const QString& scriptName, const QString& argument1, const QString& argument2) {
+  QList<QByteArray> arguments = ScriptArguments(scriptName, argument1, argument2);
+  const auto script = ScriptFile(scriptName);
+  if (!script) {
+    platform::MsgBox(QStringLiteral("file not found."));
+    return;
+  }
+  arguments.prepend(script->NativeBytes());
+  const int status = StatusOf(platform::RunProcess(QByteArrayLiteral("/bin/sh"), arguments));
+  if (status != 0) platform::MsgBox(QStringLiteral("error code: ") + QString::number(status));
+}
+
+}  // namespace Globals

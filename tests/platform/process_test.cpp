@@ -1,0 +1,152 @@
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <pthread.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <QFile>
+#include <atomic>
+#include <functional>
+#include <thread>
+
+#include "platform/Process.h"
+#include "platform/Scheduler.h"
+#include "support/TempTree.h"
+
+using platform::RunProcess;
+using namespace std::chrono_literals;
+
+namespace {
+
+const QByteArray kSh = QByteArrayLiteral("/bin/sh");
+
+platform::ProcessResult Shell(const QByteArray& script, QList<QByteArray> arguments = {},
+                              std::optional<std::chrono::milliseconds> limit = std::nullopt) {
+  arguments.prepend(QByteArrayLiteral("sh"));
+  arguments.prepend(script);
+  arguments.prepend(QByteArrayLiteral("-c"));
+  return RunProcess(kSh, arguments, limit);
+}
+
+class FnThread : public platform::Thread {
+ public:
+  explicit FnThread(std::function<void()> body) : body_(std::move(body)) {}
+
+ protected:
+  void Event_Run() override { body_(); }
+
+ private:
+  std::function<void()> body_;
+};
+
+}  // namespace
+
+TEST(ProcessTest, ArgumentsArriveWholeAndOutputAndStatusComeBack) {
+  const QList<QByteArray> odd = {"a b", "\"q\" 'r'", "$HOME;*", "-n", "", "日本語\n"};
+  const auto run = Shell(R"(for a in "$@"; do printf '%s\0' "$a"; done; exit 3)", odd);
+  ASSERT_TRUE(run.started);
+  EXPECT_FALSE(run.timedOut);
+  EXPECT_EQ(run.exitStatus, 3);
+  EXPECT_EQ(run.output, odd.join('\0') + '\0');
+}
+
+TEST(ProcessTest, LargeOutputIsReadWhileTheChildRuns) {
+  const auto run = Shell("head -c 3000000 /dev/zero; exit 0");
+  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_EQ(run.output.size(), 3000000);
+}
+
+TEST(ProcessTest, InputIsEmpty) {
+  const auto run = Shell("cat; echo done");
+  EXPECT_EQ(run.output, "done\n");
+}
+
+TEST(ProcessTest, OnlyAnAbsoluteProgramThatCanRunStarts) {
+  EXPECT_FALSE(RunProcess("/nonexistent/program", {}).started);
+  EXPECT_FALSE(RunProcess("sh", {"-c", "exit 0"}).started) << "no PATH search";
+  EXPECT_FALSE(RunProcess("/etc/hostname", {}).started);
+  EXPECT_FALSE(RunProcess(kSh, {QByteArray("-c\0x", 4)}).started);
+}
+
+TEST(ProcessTest, ASignalEndIsNoExitStatus) {
+  const auto run = Shell("kill -TERM $$");
+  EXPECT_TRUE(run.started);
+  EXPECT_EQ(run.exitStatus, -1);
+  EXPECT_EQ(run.termSignal, SIGTERM);
+}
+
+TEST(ProcessTest, TheTimeLimitKillsTheChildAndWhatItStarted) {
+  const auto run = Shell("sleep 60 & echo $!; wait", {}, 300ms);
+  EXPECT_TRUE(run.started);
+  EXPECT_TRUE(run.timedOut);
+  EXPECT_EQ(run.exitStatus, -1);
+  // The background sleep held the output open; it was killed with the child, so nothing waits for it.
+  const QByteArray sleeper = run.output.trimmed();
+  ASSERT_FALSE(sleeper.isEmpty());
+  const auto check = Shell(R"(for i in $(seq 200); do
+      state=$(cut -d' ' -f3 /proc/$1/stat 2>/dev/null) || { echo gone; exit; }
+      [ "$state" = Z ] && { echo gone; exit; }
+      sleep 0.01
+    done; echo alive)",
+                           {sleeper});
+  EXPECT_EQ(check.output, "gone\n");
+}
+
+TEST(ProcessTest, TheWaitEndsWithTheChildEvenWhenSomethingItLeftHoldsTheOutput) {
+  const auto run = Shell("sleep 5 & echo done");
+  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_EQ(run.output, "done\n");
+}
+
+TEST(ProcessTest, OurDescriptorsDoNotLeakIntoTheChild) {
+  const int fd = ::open("/dev/null", O_RDONLY);  // deliberately without O_CLOEXEC
+  ASSERT_GE(fd, 3);
+  const auto run = Shell("if [ -e /proc/$$/fd/$1 ]; then echo leaked; else echo closed; fi", {QByteArray::number(fd)});
+  ::close(fd);
+  EXPECT_EQ(run.output, "closed\n");
+}
+
+TEST(ProcessTest, SignalsToTheWaitingThreadDoNotBreakTheWait) {
+  struct sigaction action {};
+  struct sigaction saved {};
+  action.sa_handler = [](int) {};
+  ::sigaction(SIGUSR1, &action, &saved);  // no SA_RESTART: every wait sees EINTR
+  const pthread_t self = ::pthread_self();
+  std::atomic<bool> done{false};
+  std::thread pester([&] {
+    while (!done) {
+      ::pthread_kill(self, SIGUSR1);
+      std::this_thread::sleep_for(1ms);
+    }
+  });
+  const auto run = Shell("sleep 0.3; head -c 200000 /dev/zero; exit 4");
+  done = true;
+  pester.join();
+  ::sigaction(SIGUSR1, &saved, nullptr);
+  EXPECT_EQ(run.exitStatus, 4);
+  EXPECT_EQ(run.output.size(), 200000);
+}
+
+// The child waits for a file that only another thread, which needs the baton, makes.
+TEST(ProcessTest, TheWaitingThreadGivesTheBatonUp) {
+  testing_support::TempTree tree;
+  const QByteArray flag = tree.Path(QStringLiteral("flag")).toUtf8();
+  const QByteArray waitForFlag = "while [ ! -e \"$1\" ]; do sleep 0.01; done; echo seen";
+  auto makeFlag = [&] { tree.File(QStringLiteral("flag")); };
+
+  auto maker = std::make_shared<FnThread>(makeFlag);
+  maker->Run();
+  const auto onMain = Shell(waitForFlag, {flag}, 10s);
+  maker->Join();
+  EXPECT_EQ(onMain.output, "seen\n");
+
+  QFile::remove(tree.Path(QStringLiteral("flag")));
+  platform::ProcessResult onWorker;
+  auto waiter = std::make_shared<FnThread>([&] { onWorker = Shell(waitForFlag, {flag}, 10s); });
+  auto secondMaker = std::make_shared<FnThread>(makeFlag);
+  waiter->Run();
+  secondMaker->Run();
+  waiter->Join();
+  secondMaker->Join();
+  EXPECT_EQ(onWorker.output, "seen\n");
+}

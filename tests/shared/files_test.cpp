@@ -1,0 +1,275 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <QFile>
+#include <functional>
+#include <memory>
+
+#include "platform/FinderInfo.h"
+#include "platform/Scheduler.h"
+#include "shared/FolderItemEx.h"
+#include "shared/Globals.h"
+#include "support/TempTree.h"
+
+using platform::FolderItem;
+using testing_support::TempTree;
+
+namespace {
+
+QString S(const char* utf8) { return QString::fromUtf8(utf8); }
+
+// A worker in step mode stops at each yield; counting the steps counts the yields of fn.
+class StepWorker : public platform::Thread {
+ public:
+  explicit StepWorker(std::function<void()> fn) : fn_(std::move(fn)) {}
+
+ protected:
+  void Event_Run() override { fn_(); }
+
+ private:
+  std::function<void()> fn_;
+};
+
+int StepsOf(std::function<void()> fn) {
+  auto worker = std::make_shared<StepWorker>(std::move(fn));
+  worker->SetStepMode(true);
+  worker->Run();
+  int steps = 0;
+  while (worker->Step()) ++steps;
+  return steps;
+}
+
+int YieldsOf(std::function<void()> fn) {
+  return StepsOf(std::move(fn)) - StepsOf([] {});
+}
+
+// Writes type and creator codes, or skips the test where the file system refuses extended attributes.
+#define WRITE_CODES_OR_SKIP(path, type, creator)                            \
+  do {                                                                      \
+    if (!platform::WriteFinderInfo(QFile::encodeName(path), type, creator)) \
+      GTEST_SKIP() << "this file system keeps no extended attributes";      \
+  } while (false)
+
+// The ways a file the routines read can be something that must not be read: each gives no answer at once.
+void PlantUnreadable(const TempTree& tree, const QString& relative, int kind) {
+  const QString path = tree.Path(relative);
+  switch (kind) {
+    case 0:
+      tree.Folder(relative);
+      break;
+    case 1:
+      ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+      break;
+    default:
+      tree.Link(relative, S("/dev/zero"));
+      break;
+  }
+}
+
+}  // namespace
+
+TEST(FilesTest, ExtensionIsTheTextAfterTheLastDot) {
+  const struct {
+    const char* name;
+    const char* extn;
+  } cases[] = {{"a.b.c", "c"}, {".profile", "profile"}, {"name.", ""},    {"name", ""}, {"", ""},
+               {"..", ""},     {"Tool.APP", "APP"},     {"日本.語", "語"}};
+  for (const auto& c : cases) EXPECT_EQ(Globals::gExtractExtn(S(c.name)), S(c.extn)) << c.name;
+}
+
+TEST(FilesTest, BodyIsExtendedWhenTheNameHoldsADotAndReplacedWhenNot) {
+  QString body = S("pre-");
+  QString extn = S("old");
+  Globals::gExtractBodyAndExtn(S("x.y"), body, extn);
+  EXPECT_EQ(body, S("pre-x"));
+  EXPECT_EQ(extn, S("y"));
+
+  body = S("pre-");
+  Globals::gExtractBodyAndExtn(S("a.b.c.d"), body, extn);
+  EXPECT_EQ(body, S("pre-a.b.c"));
+  EXPECT_EQ(extn, S("d"));
+
+  body = S("pre-");
+  extn = S("old");
+  Globals::gExtractBodyAndExtn(S("plain"), body, extn);
+  EXPECT_EQ(body, S("plain"));
+  EXPECT_EQ(extn, S("old"));
+}
+
+TEST(FilesTest, CodesComeFromTheFinderInfoAttribute) {
+  TempTree tree;
+  const QString both = tree.File(S("both"));
+  const QString typeOnly = tree.File(S("typeOnly"));
+  const QString creatorOnly = tree.File(S("creatorOnly"));
+  tree.File(S("none"));
+  WRITE_CODES_OR_SKIP(both, "TEXT", "qZw1");
+  WRITE_CODES_OR_SKIP(typeOnly, "Tbx3", "");
+  WRITE_CODES_OR_SKIP(creatorOnly, "", "qZw5");
+
+  EXPECT_EQ(FolderItemEx::gGetType(tree.Item(S("both"))), S("TEXT"));
+  EXPECT_EQ(FolderItemEx::gGetCreator(tree.Item(S("both"))), S("qZw1"));
+  EXPECT_EQ(Globals::gGetTypeCre(tree.Item(S("both"))), S("TEXTqZw1"));
+  EXPECT_EQ(Globals::gGetTypeCre(tree.Item(S("typeOnly"))), S("Tbx3"));
+  EXPECT_EQ(Globals::gGetTypeCre(tree.Item(S("creatorOnly"))), S("qZw5"));
+  EXPECT_EQ(Globals::gGetTypeCre(tree.Item(S("none"))), QString());
+  EXPECT_EQ(FolderItemEx::gGetType(tree.Item(S("missing"))), QString());
+  EXPECT_EQ(FolderItemEx::gGetCreator(tree.Item(S("missing"))), QString());
+  EXPECT_EQ(Globals::gGetTypeCre(tree.Item(S("missing"))), QString());
+}
+
+TEST(FilesTest, AnAppPackageIsAFolderNamedWithTheExtensionApp) {
+  TempTree tree;
+  tree.Folder(S("Upper.APP"));
+  tree.Folder(S("plain.apps"));
+  tree.Folder(S("app"));
+  tree.Link(S("Link.app"), tree.Path(S("Upper.APP")));
+  const QString file = tree.File(S("file.app"));
+  EXPECT_EQ(FolderItemEx::gGetType(tree.Item(S("Upper.APP"))), S("fold"));
+  EXPECT_EQ(FolderItemEx::gGetCreator(tree.Item(S("Upper.APP"))), QString());
+  EXPECT_TRUE(Globals::gAppPackage(tree.Item(S("Upper.APP"))));
+  EXPECT_FALSE(Globals::gAppPackage(tree.Item(S("plain.apps"))));
+  EXPECT_FALSE(Globals::gAppPackage(tree.Item(S("app"))));
+  EXPECT_FALSE(Globals::gAppPackage(tree.Item(S("Link.app")))) << "a link is never walked as a folder";
+  EXPECT_FALSE(Globals::gAppPackage(tree.Item(S("file.app"))));
+  WRITE_CODES_OR_SKIP(file, "APPL", "qZw1");
+  EXPECT_FALSE(Globals::gAppPackage(tree.Item(S("file.app"))));
+  EXPECT_EQ(Globals::gGetTypeCre(tree.Item(S("file.app"))), S("APPLqZw1"));
+}
+
+TEST(FilesTest, PackageCodeIsTheWholeFirstLineOfPkgInfo) {
+  const struct {
+    QByteArray pkgInfo;
+    const char* answer;
+  } cases[] = {
+      {"APPLqZw1\n", "APPLqZw1"},
+      {"APPLqZw1", "APPLqZw1"},
+      {"APPLqZw1-and-more\r\nsecond line", "APPLqZw1-and-more"},
+      {" APPLqZw1 \rsecond", " APPLqZw1 "},
+      {"APPL", "APPL"},
+      {"", ""},
+      {"\nAPPLqZw1", ""},
+  };
+  for (const auto& c : cases) {
+    TempTree tree;
+    tree.Package(S("Tool.app"), &c.pkgInfo, nullptr);
+    EXPECT_EQ(Globals::gGetTypeCre(tree.Item(S("Tool.app"))), S(c.answer)) << c.pkgInfo.toStdString();
+  }
+}
+
+TEST(FilesTest, PackagePartsAreFoundWithoutRegardToCaseAndThroughLinks) {
+  TempTree tree;
+  tree.File(S("Lower.app/contents/pkginfo"), "APPLlowr");
+  tree.File(S("Upper.app/CONTENTS/PKGINFO"), "APPLuppr");
+  tree.File(S("real/PkgInfo"), "APPLlink");
+  tree.Folder(S("Linked.app/Contents"));
+  tree.Link(S("Linked.app/Contents/PkgInfo"), tree.Path(S("real/PkgInfo")));
+  EXPECT_EQ(Globals::gGetTypeCre(tree.Item(S("Lower.app"))), S("APPLlowr"));
+  EXPECT_EQ(Globals::gGetTypeCre(tree.Item(S("Upper.app"))), S("APPLuppr"));
+  EXPECT_EQ(Globals::gGetTypeCre(tree.Item(S("Linked.app"))), S("APPLlink"));
+}
+
+TEST(FilesTest, PackageWithoutPkgInfoHasNoCodeEvenWithFinderInfo) {
+  TempTree tree;
+  const QString package = tree.Package(S("Tool.app"), nullptr, nullptr);
+  tree.Folder(S("Empty.app"));
+  tree.Link(S("Dangling.app/Contents/PkgInfo"), tree.Path(S("gone")));
+  EXPECT_EQ(Globals::gGetTypeCre(tree.Item(S("Empty.app"))), QString());
+  EXPECT_EQ(Globals::gGetTypeCre(tree.Item(S("Dangling.app"))), QString());
+  WRITE_CODES_OR_SKIP(package, "APPL", "qZw1");
+  EXPECT_EQ(Globals::gGetTypeCre(tree.Item(S("Tool.app"))), QString());
+}
+
+TEST(FilesTest, PkgInfoAndInfoPlistThatAreNoRegularFilesAnswerAtOnce) {
+  for (int kind = 0; kind < 3; ++kind) {
+    TempTree tree;
+    tree.Folder(S("Tool.app/Contents"));
+    PlantUnreadable(tree, S("Tool.app/Contents/PkgInfo"), kind);
+    PlantUnreadable(tree, S("Tool.app/Contents/Info.plist"), kind);
+    const FolderItem tool = tree.Item(S("Tool.app"));
+    EXPECT_EQ(Globals::gGetTypeCre(tool), QString()) << kind;
+    EXPECT_FALSE(Globals::gGetTypeFileInfo(tool)) << kind;
+    EXPECT_FALSE(Globals::gGetBundleIdentifier(tool, S("jp.TAVONSoftwareJP.tool"))) << kind;
+  }
+}
+
+TEST(FilesTest, MakerTestSearchesTheRawBytesOfInfoPlistWithCase) {
+  const struct {
+    QByteArray plist;
+    bool answer;
+  } cases[] = {
+      {"<key>NSHumanReadableCopyright</key><string>(c) TAVON Software</string>", true},
+      {QByteArray("bplist00\0\xff\xfeTAVON Software\x80", 27), true},
+      {"<string>TAVON Software", true},
+      {"<string>tavon software</string><string>TAVON SOFTWARE</string>", false},
+      {"TAVON\nSoftware", false},
+      {"TAVON  Software", false},
+      {"", false},
+  };
+  for (const auto& c : cases) {
+    TempTree tree;
+    tree.Package(S("Tool.app"), nullptr, &c.plist);
+    EXPECT_EQ(Globals::gGetTypeFileInfo(tree.Item(S("Tool.app"))), c.answer) << c.plist.toStdString();
+  }
+  TempTree tree;
+  tree.File(S("plain"), "TAVON Software");
+  tree.Folder(S("NoContents.app"));
+  EXPECT_FALSE(Globals::gGetTypeFileInfo(tree.Item(S("plain"))));
+  EXPECT_FALSE(Globals::gGetTypeFileInfo(tree.Item(S("NoContents.app"))));
+  EXPECT_FALSE(Globals::gGetTypeFileInfo(tree.Item(S("missing"))));
+  tree.File(S("Folder/contents/info.plist"), "TAVON Software");
+  EXPECT_TRUE(Globals::gGetTypeFileInfo(tree.Item(S("Folder")))) << "the item itself need not be a package";
+}
+
+TEST(FilesTest, BundleIdentifierMustBeTheFirstStringElementOfALine) {
+  const QString id = S("jp.TAVONSoftwareJP.Pellidore");
+  const struct {
+    QByteArray plist;
+    bool answer;
+  } cases[] = {
+      {"<key>CFBundleIdentifier</key>\n<string>jp.TAVONSoftwareJP.Pellidore</string>\n", true},
+      {"<key>Other</key><string>jp.TAVONSoftwareJP.Pellidore</string>", true},
+      {"<plist>\r\n\t<string>jp.TAVONSoftwareJP.Pellidore</string>\r\n</plist>", true},
+      {"<string>jp.TAVONSoftwareJP.Pellidore", true},
+      {"<!-- jp.TAVONSoftwareJP.Pellidore --><string>JP.tavonsoftwarejp.PELLIDORE</string>", true},
+      {"<STRING>jp.TAVONSoftwareJP.Pellidore</STRING>", true},
+      {"\xff\xfe<string>jp.TAVONSoftwareJP.Pellidore</string>", true},
+      {"<string>JP.tavonsoftwarejp.PELLIDORE</string>", false},
+      {"<string>jp.TAVONSoftwareJP.Pellidore.helper</string>", false},
+      {"<string> jp.TAVONSoftwareJP.Pellidore </string>", false},
+      {"<string>other</string><string>jp.TAVONSoftwareJP.Pellidore</string>", false},
+      {"<key>jp.TAVONSoftwareJP.Pellidore</key>", false},
+      {"<string>jp.TAVONSoftwareJP.\nPellidore</string>", false},
+      {"", false},
+  };
+  for (const auto& c : cases) {
+    TempTree tree;
+    tree.Package(S("Tool.app"), nullptr, &c.plist);
+    EXPECT_EQ(Globals::gGetBundleIdentifier(tree.Item(S("Tool.app")), id), c.answer) << c.plist.toStdString();
+  }
+}
+
+TEST(FilesTest, BundleIdentifierIsReadAsUtf8) {
+  TempTree tree;
+  const QByteArray plist = "<string>jp.TAVONSoftwareJP.ÄRGER</string>\n";
+  tree.Package(S("Tool.app"), nullptr, &plist);
+  const FolderItem tool = tree.Item(S("Tool.app"));
+  EXPECT_TRUE(Globals::gGetBundleIdentifier(tool, S("jp.TAVONSoftwareJP.ÄRGER")));
+  EXPECT_FALSE(Globals::gGetBundleIdentifier(tool, S("jp.TAVONSoftwareJP.ärger")));
+  EXPECT_FALSE(Globals::gGetBundleIdentifier(tool, QString()));
+  EXPECT_FALSE(Globals::gGetBundleIdentifier(tree.Item(S("missing")), S("jp.TAVONSoftwareJP.ÄRGER")));
+}
+
+// Both loops run on the collection worker and give way at the end of each pass.
+TEST(FilesTest, NameSplittingAndIdentifierReadingYieldEachPass) {
+  QString body;
+  QString extn;
+  EXPECT_EQ(YieldsOf([&] { Globals::gExtractBodyAndExtn(S("a.b.c.d"), body, extn); }), 2);
+  EXPECT_EQ(YieldsOf([&] { Globals::gExtractBodyAndExtn(S("a.b"), body, extn); }), 0);
+
+  TempTree tree;
+  const QByteArray plist = "one\n<string>jp.TAVONSoftwareJP.x</string>\nthree\n";
+  tree.Package(S("Tool.app"), nullptr, &plist);
+  const FolderItem tool = tree.Item(S("Tool.app"));
+  EXPECT_EQ(YieldsOf([&] { Globals::gGetBundleIdentifier(tool, S("jp.TAVONSoftwareJP.x")); }), 1);
+  EXPECT_EQ(YieldsOf([&] { Globals::gGetBundleIdentifier(tool, S("jp.TAVONSoftwareJP.y")); }), 3);
+}
