@@ -1,14 +1,8 @@
-#include <QApplication>
-#include <QMainWindow>
-
-#include "platform/Scheduler.h"
+#include "application/Startup.h"
+#include "mainwindow/Window1.h"
+#include "platform/Application.h"
 
 int main(int argc, char** argv) {
-  QApplication app(argc, argv);
-  platform::InitScheduler();
-  QMainWindow window;
-  window.setWindowTitle(QStringLiteral("TAVON アンインストーラー"));
-  window.resize(640, 420);
-  window.show();
-  return QApplication::exec();
+  platform::Runtime runtime(argc, argv);
+  return Startup::Main(&Window1::OpenMainWindow);
 }

@@ -2,38 +2,52 @@
 
 namespace platform {
 
-bool Dictionary::HasKey(const QString& key) const { return values_.contains(Fold(key)); }
+const Variant* Dictionary::Find(const QString& key) const {
+  for (const auto& [name, value] : values_) {
+    if (name.compare(key, Qt::CaseInsensitive) == 0) return &value;
+  }
+  return nullptr;
+}
 
-void Dictionary::SetValue(const QString& key, Variant value) { values_.insert(Fold(key), std::move(value)); }
-
-void Dictionary::Remove(const QString& key) { values_.remove(Fold(key)); }
-
-Variant Dictionary::Value(const QString& key) const { return values_.value(Fold(key)); }
-
-namespace {
 template <typename T>
-std::optional<T> Get(const QHash<QString, Variant>& values, const QString& folded) {
-  auto it = values.constFind(folded);
-  if (it == values.constEnd()) return std::nullopt;
-  if (const T* v = std::get_if<T>(&it.value())) return *v;
+std::optional<T> Dictionary::Get(const QString& key) const {
+  if (const Variant* value = Find(key)) {
+    if (const T* typed = std::get_if<T>(value)) return *typed;
+  }
   return std::nullopt;
 }
-}  // namespace
+
+bool Dictionary::HasKey(const QString& key) const { return Find(key) != nullptr; }
+
+void Dictionary::SetValue(const QString& key, Variant value) {
+  for (auto& [name, existing] : values_) {
+    if (name.compare(key, Qt::CaseInsensitive) == 0) {
+      existing = std::move(value);
+      return;
+    }
+  }
+  values_.emplace_back(key, std::move(value));
+}
+
+void Dictionary::Remove(const QString& key) {
+  std::erase_if(values_, [&key](const auto& entry) { return entry.first.compare(key, Qt::CaseInsensitive) == 0; });
+}
+
+Variant Dictionary::Value(const QString& key) const {
+  const Variant* value = Find(key);
+  return value ? *value : Variant{};
+}
 
 QString Dictionary::Text(const QString& key, const QString& fallback) const {
-  return Get<QString>(values_, Fold(key)).value_or(fallback);
+  return Get<QString>(key).value_or(fallback);
 }
 
-qint64 Dictionary::Integer(const QString& key, qint64 fallback) const {
-  return Get<qint64>(values_, Fold(key)).value_or(fallback);
-}
+qint64 Dictionary::Integer(const QString& key, qint64 fallback) const { return Get<qint64>(key).value_or(fallback); }
 
-bool Dictionary::Boolean(const QString& key, bool fallback) const {
-  return Get<bool>(values_, Fold(key)).value_or(fallback);
-}
+bool Dictionary::Boolean(const QString& key, bool fallback) const { return Get<bool>(key).value_or(fallback); }
 
-std::optional<FolderItem> Dictionary::Item(const QString& key) const { return Get<FolderItem>(values_, Fold(key)); }
+std::optional<FolderItem> Dictionary::Item(const QString& key) const { return Get<FolderItem>(key); }
 
-std::optional<Picture> Dictionary::Image(const QString& key) const { return Get<Picture>(values_, Fold(key)); }
+std::optional<Picture> Dictionary::Image(const QString& key) const { return Get<Picture>(key); }
 
 }  // namespace platform

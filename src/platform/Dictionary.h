@@ -1,9 +1,10 @@
 #pragma once
 
-#include <QHash>
 #include <QString>
 #include <optional>
+#include <utility>
 #include <variant>
+#include <vector>
 
 #include "platform/FolderItem.h"
 #include "platform/Picture.h"
@@ -14,6 +15,8 @@ namespace platform {
 using Variant = std::variant<std::monostate, QString, qint64, bool, FolderItem, Picture>;
 
 // A string-keyed record whose keys ignore letter case, as every text comparison of the system does.
+// Records hold a handful of keys and a run makes tens of thousands of them, so the entries sit in one small
+// vector searched in order: a hash table would cost kilobytes a record.
 class Dictionary {
  public:
   bool HasKey(const QString& key) const;
@@ -34,8 +37,11 @@ class Dictionary {
   std::optional<Picture> Image(const QString& key) const;
 
  private:
-  static QString Fold(const QString& key) { return key.toCaseFolded(); }
-  QHash<QString, Variant> values_;
+  const Variant* Find(const QString& key) const;
+  template <typename T>
+  std::optional<T> Get(const QString& key) const;
+
+  std::vector<std::pair<QString, Variant>> values_;
 };
 
 }  // namespace platform

@@ -1,0 +1,48 @@
+// Feeds arbitrary bytes to the catalogue reader. Beyond not crashing or hanging, every entry it keeps must
+// hold whole lists and safe names, since the collection reads them without testing for the keys.
+#include <cstddef>
+#include <cstdint>
+
+#include "application/Catalogue.h"
+#include "platform/Scheduler.h"
+
+namespace {
+
+void Require(bool condition) {
+  if (!condition) __builtin_trap();
+}
+
+void CheckList(const platform::Dictionary& entry, const char* countKey, const char* key, bool names) {
+  const int count = Catalogue::CountValue(entry.Value(QString::fromLatin1(countKey)));
+  for (int n = 1; n <= count; ++n) {
+    Require(entry.HasKey(Catalogue::Key(key, n)));
+    if (names) Require(Catalogue::IsSafeName(entry.Text(Catalogue::Key(key, n))));
+  }
+}
+
+void CheckEntry(const platform::Dictionary& entry) {
+  for (const char* key : {"appLabel", "appCount", "docCount", "prefName", "plistNam"}) {
+    Require(entry.HasKey(QString::fromLatin1(key)));
+  }
+  Require(Catalogue::IsSafeName(entry.Text(QStringLiteral("prefName"))));
+  Require(Catalogue::IsSafeName(entry.Text(QStringLiteral("plistNam"))));
+  CheckList(entry, "appCount", "appName", false);
+  CheckList(entry, "appCount", "appType", false);
+  CheckList(entry, "docCount", "docType", true);
+  if (entry.HasKey(QStringLiteral("apSpCount"))) CheckList(entry, "apSpCount", "apSpName", true);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  platform::InitScheduler();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+  std::vector<platform::Dictionary> entries = Catalogue::Read(bytes);
+  Catalogue::DeriveAppKinds(entries);
+  for (const platform::Dictionary& entry : entries) CheckEntry(entry);
+  return 0;
+}

@@ -1,0 +1,108 @@
+#include "application/App.h"
+
+#include "application/BundleFiles.h"
+#include "application/Catalogue.h"
+#include "platform/Dialogs.h"
+#include "platform/Menu.h"
+#include "platform/Scheduler.h"
+#include "platform/Streams.h"
+#include "shared/Globals.h"
+
+namespace {
+
+// The catalogue file's bytes from the first place that holds a readable one; a file that exists but
+// cannot be read counts as missing there.
+std::optional<QByteArray> CatalogueBytes() {
+  const QString name = QStringLiteral("appList.txt");
+  for (const auto& item : {BundleFiles::LocalizedFile(name), BundleFiles::DefaultFolderFile(name)}) {
+    if (!item) continue;
+    if (auto bytes = platform::ReadRegularFile(*item, Catalogue::kMaxFileBytes)) return bytes;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+App::App() = default;
+App::~App() = default;
+
+App* App::Instance() { return dynamic_cast<App*>(platform::Application::Instance()); }
+
+void App::Event_Open() { InitApp(); }
+
+void App::InitApp() {
+  // The version flags come first: the main window's position and toolbar pictures depend on them.
+  Globals::gChkOSVer();
+  InitMenu();
+  if (!LoadFile()) {
+    InitDictionary();
+    InitAppKind();
+  }
+}
+
+void App::InitMenu() {
+  if (Globals::gTahoe) AddMenuItemIcon(ApplicationAbout(), QStringLiteral("info.circle"));
+}
+
+void App::AddMenuItemIcon(platform::MenuItem* item, const QString& symbolName) {
+  if (item == nullptr) return;
+  const auto image = platform::SystemSymbolImage(symbolName);
+  if (!image) return;
+  item->SetImage(*image);
+}
+
+bool App::LoadFile() {
+  const auto bytes = CatalogueBytes();
+  if (!bytes) {
+    platform::MsgBox(QStringLiteral("not found."));
+    return false;
+  }
+  for (platform::Dictionary& entry : Catalogue::Read(*bytes)) Globals::gItem.push_back(std::move(entry));
+  InitAppKind();
+  return true;
+}
+
+void App::InitAppKind() { Catalogue::DeriveAppKinds(Globals::gItem); }
+
+bool App::ApplicationAbout_Action() {
+  ShowAboutPanel();
+  return true;
+}
+
+bool App::HelpManual_Action() {
+  LaunchManual();
+  return true;
+}
+
+bool App::HelpReadMe_Action() {
+  LaunchReadme();
+  return true;
+}
+
+bool App::HelpHome_Action() {
+  ConnectHP();
+  return true;
+}
+
+// The default handling of the quit item follows: the application's quit.
+bool App::FileQuit_Action() { return false; }
+
+// A request to quit is always granted.
+bool App::Event_CancelClose() { return false; }
+
+void App::Event_Close() {
+  // No worker may still be moving items while the bundle itself goes.
+  StopWorkers();
+  if (pUninst) Uninstall();
+}
+
+void App::StopWorkers() {
+  if (workerStopper_) workerStopper_();
+  platform::JoinAllThreads();
+}
+
+platform::MenuItem* ApplicationAbout() {
+  const platform::Application* app = platform::Application::Instance();
+  if (app == nullptr || app->GetMenuBar() == nullptr) return nullptr;
+  return app->GetMenuBar()->Find(QStringLiteral("ApplicationAbout"));
+}

@@ -1,0 +1,186 @@
+#include "application/Catalogue.h"
+
+#include "platform/Scheduler.h"
+#include "platform/Streams.h"
+#include "platform/TextEncoding.h"
+
+namespace Catalogue {
+
+namespace {
+
+struct ParsedCount {
+  int value = 0;
+  bool capped = false;
+};
+
+ParsedCount ParseCount(const QString& text) {
+  qsizetype at = 0;
+  while (at < text.size() && (text[at] == QLatin1Char(' ') || text[at] == QLatin1Char('\t'))) ++at;
+  bool negative = false;
+  if (at < text.size() && (text[at] == QLatin1Char('+') || text[at] == QLatin1Char('-'))) {
+    negative = text[at] == QLatin1Char('-');
+    ++at;
+  }
+  qint64 value = 0;
+  bool capped = false;
+  for (; at < text.size() && text[at] >= QLatin1Char('0') && text[at] <= QLatin1Char('9'); ++at) {
+    value = value * 10 + (text[at].unicode() - '0');
+    if (value > kMaxCount) {
+      value = kMaxCount;
+      capped = true;
+    }
+  }
+  if (negative) return {};
+  return {static_cast<int>(value), capped};
+}
+
+ParsedCount ParseCount(const platform::Variant& count) {
+  if (const auto* text = std::get_if<QString>(&count)) return ParseCount(*text);
+  if (const auto* number = std::get_if<qint64>(&count)) {
+    if (*number < 1) return {};
+    if (*number > kMaxCount) return {kMaxCount, true};
+    return {static_cast<int>(*number), false};
+  }
+  return {};
+}
+
+QByteArray WithoutByteOrderMark(const QByteArray& bytes) {
+  return bytes.startsWith("\xEF\xBB\xBF") ? bytes.mid(3) : bytes;
+}
+
+// The reader's states, named after the key that each fills; they follow one another in this order.
+enum class State { AppLabel, AppCount, DocCount, PrefName, PlistName, ApSpName };
+
+class Reader {
+ public:
+  explicit Reader(const QByteArray& bytes) : stream_(WithoutByteOrderMark(bytes)) {
+    stream_.SetEncoding(platform::TextEncoding::UTF8());
+  }
+
+  std::vector<platform::Dictionary> Run() {
+    // The first line is read also from an empty file; blank lines leave the state as it is.
+    do {
+      const QString line = NextLine();
+      if (!line.isEmpty() && !Take(line)) break;
+      platform::Yield();
+    } while (!stream_.EndOfFile());
+    return std::move(entries_);
+  }
+
+ private:
+  QString NextLine() { return stream_.ReadLine().ToString(); }
+
+  // A line of a counted list, blank or not; false when the file has ended before it.
+  bool ListLine(QString& line) {
+    if (stream_.EndOfFile()) return false;
+    line = NextLine();
+    return true;
+  }
+
+  // The count line as read, unless the count was capped: then the cap, so that no reader of the entry
+  // counts more lines than it holds.
+  int TakeCount(const char* key, const QString& line) {
+    const ParsedCount count = ParseCount(line);
+    if (count.capped) {
+      entry_.SetValue(QString::fromLatin1(key), qint64{count.value});
+    } else {
+      entry_.SetValue(QString::fromLatin1(key), line);
+    }
+    return count.value;
+  }
+
+  void TakeName(const QString& key, const QString& name) {
+    entry_.SetValue(key, name);
+    if (!IsSafeName(name)) safe_ = false;
+  }
+
+  // False when the file ends inside the entry's counted list: the entry is cut short.
+  bool Take(const QString& line) {
+    switch (state_) {
+      case State::AppLabel:
+        entry_ = platform::Dictionary();
+        safe_ = true;
+        entry_.SetValue(QStringLiteral("appLabel"), line);
+        state_ = State::AppCount;
+        return true;
+      case State::AppCount:
+        state_ = State::DocCount;
+        return TakeApplications(TakeCount("appCount", line));
+      case State::DocCount:
+        state_ = State::PrefName;
+        return TakeList(TakeCount("docCount", line), "docType");
+      case State::PrefName:
+        TakeName(QStringLiteral("prefName"), line);
+        state_ = State::PlistName;
+        return true;
+      case State::PlistName:
+        TakeName(QStringLiteral("plistNam"), line);
+        state_ = State::ApSpName;
+        return true;
+      case State::ApSpName:
+        state_ = State::AppLabel;
+        if (line != QStringLiteral("----") && !TakeList(TakeCount("apSpCount", line), "apSpName")) return false;
+        if (safe_) entries_.push_back(std::move(entry_));
+        entry_ = platform::Dictionary();
+        return true;
+    }
+    return true;
+  }
+
+  bool TakeApplications(int count) {
+    for (int n = 1; n <= count; ++n) {
+      QString name;
+      QString type;
+      if (!ListLine(name) || !ListLine(type)) return false;
+      entry_.SetValue(Key("appName", n), name);
+      entry_.SetValue(Key("appType", n), type);
+      platform::Yield();
+    }
+    return true;
+  }
+
+  bool TakeList(int count, const char* key) {
+    for (int n = 1; n <= count; ++n) {
+      QString name;
+      if (!ListLine(name)) return false;
+      TakeName(Key(key, n), name);
+      platform::Yield();
+    }
+    return true;
+  }
+
+  platform::TextInputStream stream_;
+  State state_ = State::AppLabel;
+  platform::Dictionary entry_;
+  bool safe_ = true;
+  std::vector<platform::Dictionary> entries_;
+};
+
+}  // namespace
+
+int CountValue(const platform::Variant& count) { return ParseCount(count).value; }
+
+bool IsSafeName(const QString& name) {
+  return !name.isEmpty() && name != QStringLiteral(".") && name != QStringLiteral("..") &&
+         !name.contains(QLatin1Char('/')) && !name.contains(QChar(0));
+}
+
+std::vector<platform::Dictionary> Read(const QByteArray& bytes) { return Reader(bytes).Run(); }
+
+void DeriveAppKinds(std::vector<platform::Dictionary>& entries) {
+  for (platform::Dictionary& entry : entries) {
+    const int count = CountValue(entry.Value(QStringLiteral("appCount")));
+    for (int n = 1; n <= count; ++n) {
+      const QString type = entry.Text(Key("appType", n));
+      if (type.left(4).compare(QStringLiteral("APPL"), Qt::CaseInsensitive) == 0) {
+        entry.SetValue(Key("appKind", n), qint64{1});
+      } else if (type.contains(QStringLiteral("TAVONSoftwareJP"), Qt::CaseInsensitive)) {
+        entry.SetValue(Key("appKind", n), qint64{2});
+      }
+      platform::Yield();
+    }
+    platform::Yield();
+  }
+}
+
+}  // namespace Catalogue

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <vector>
+
+#include "platform/Dictionary.h"
+
+// The catalogue file "appList.txt": one value per line, entry after entry.
+namespace Catalogue {
+
+// No family has more applications, document types or folders than this; a larger count reads as this.
+inline constexpr int kMaxCount = 1000;
+// A catalogue file larger than this is not read.
+inline constexpr qint64 kMaxFileBytes = 1024 * 1024;
+
+// The count value of a count key: the decimal number at the start of its text (blanks before it skipped,
+// no sign other than "+" or "-", no exponent, hex, or words such as "inf"), truncated toward zero; 0 when the
+// text does not start with one or the value is below 1; at most kMaxCount. A whole number counts as itself,
+// within the same bounds. Every reader of a catalogue count takes it through this.
+int CountValue(const platform::Variant& count);
+
+// A name that a lookup takes as one item inside its folder, or as a fragment of one: not empty, not "." or
+// "..", no "/" and no NUL.
+bool IsSafeName(const QString& name);
+
+// The entries of a catalogue file's bytes, in file order. An entry that the file ends in, or that holds an
+// unsafe Preferences name, plist name, document type or Application Support folder, is left out.
+std::vector<platform::Dictionary> Read(const QByteArray& bytes);
+
+// Adds "appKind"+n to every application of every entry: 1 when its type begins with "APPL", else 2 when it
+// contains "TAVONSoftwareJP", else nothing.
+void DeriveAppKinds(std::vector<platform::Dictionary>& entries);
+
+// The numbered key: "appName" and 2 give "appName2".
+inline QString Key(const char* key, int number) { return QString::fromLatin1(key) + QString::number(number); }
+
+}  // namespace Catalogue

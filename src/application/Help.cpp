@@ -1,0 +1,88 @@
+#include <QUrl>
+
+#include "application/App.h"
+#include "application/BundleFiles.h"
+#include "platform/Bundle.h"
+#include "platform/SpecialFolders.h"
+#include "platform/Streams.h"
+#include "platform/Window.h"
+#include "shared/Globals.h"
+
+namespace {
+
+// The setting in the bundle's Resources folder that holds the home page's address.
+const QString kHomePageSetting = QStringLiteral("HomePage.txt");
+const QString kOwnPreferenceFile = QStringLiteral("com.TAVONSoftwareJP.Uninstaller.plist");
+
+void OpenHelpDocument(const QString& bundleName, const QString& defaultFolderName) {
+  auto document = BundleFiles::LocalizedFile(bundleName);
+  if (!document) document = BundleFiles::DefaultFolderFile(defaultFolderName);
+  if (document) platform::OpenDocument(*document);
+}
+
+bool IsNamed(const std::optional<platform::FolderItem>& item, const QString& name) {
+  return item && item->IsFolder() && item->Name() == name;
+}
+
+}  // namespace
+
+void App::LaunchReadme() { OpenHelpDocument(QStringLiteral("お読み下さい.rtf"), QStringLiteral("readme.rtf")); }
+
+void App::LaunchManual() { OpenHelpDocument(QStringLiteral("簡易マニュアル.rtf"), QStringLiteral("manual.rtf")); }
+
+std::optional<QString> App::HomePageAddress() {
+  const auto resources = BundleFiles::ResourcesFolder();
+  const auto setting = resources ? resources->Child(kHomePageSetting) : std::nullopt;
+  if (!setting) return std::nullopt;
+  const auto bytes = platform::ReadRegularFile(*setting, 4096);
+  if (!bytes) return std::nullopt;
+  const QString address = QString::fromUtf8(bytes->split('\n').value(0)).trimmed();
+  for (const QChar c : address) {
+    if (c.unicode() <= 0x20 || c.unicode() == 0x7f) return std::nullopt;
+  }
+  const QUrl url(address, QUrl::StrictMode);
+  const QString scheme = url.scheme().toLower();
+  if (!url.isValid() || (scheme != QStringLiteral("http") && scheme != QStringLiteral("https")) ||
+      url.host().isEmpty()) {
+    return std::nullopt;
+  }
+  return address;
+}
+
+void App::ConnectHP() {
+  const auto address = HomePageAddress();
+  if (!address) return;
+  platform::Window* window = MainWindow();
+  const int answer = Globals::gCautionDlg(
+      window != nullptr ? window->NativeHandle() : nullptr, true, 2, QString(), QStringLiteral("キャンセル"),
+      QStringLiteral("接続する"), QStringLiteral("アンインストーラーのホームページに接続しますか？"),
+      QStringLiteral("ブラウザを起動して、") + *address + QStringLiteral(" にアクセスします。"));
+  if (answer == 2) platform::OpenURL(QUrl(*address, QUrl::StrictMode));
+}
+
+std::optional<platform::FolderItem> App::OwnBundle() {
+  const auto macOS = platform::ExecutableFile().Parent();
+  if (!IsNamed(macOS, QStringLiteral("MacOS"))) return std::nullopt;
+  const auto contents = macOS->Parent();
+  if (!IsNamed(contents, QStringLiteral("Contents"))) return std::nullopt;
+  auto bundle = contents->Parent();
+  if (!bundle || !bundle->IsFolder()) return std::nullopt;
+  const QString name = bundle->Name();
+  if (name.size() <= 4 || !name.endsWith(QStringLiteral(".app"))) return std::nullopt;
+  return bundle;
+}
+
+void App::Uninstall() {
+  if (uninstalled_) return;
+  // Outside a real bundle there is nothing of the application's own to remove, and a path three levels
+  // up could name any folder of the user's.
+  const auto bundle = OwnBundle();
+  if (!bundle) return;
+  uninstalled_ = true;
+  QString preferenceFile;
+  if (const auto preferences = platform::SpecialFolder(platform::SpecialFolderKind::Preferences)) {
+    const auto file = preferences->Child(kOwnPreferenceFile);
+    if (file && file->Exists()) preferenceFile = file->NativePath();
+  }
+  Globals::gShellAppleScript(QStringLiteral("deleteMyself"), bundle->NativePath(), preferenceFile);
+}

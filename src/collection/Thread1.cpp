@@ -1,0 +1,54 @@
+#include "collection/Thread1.h"
+
+#include "mainwindow/Window1.h"
+#include "platform/Dialogs.h"
+#include "platform/Timer.h"
+
+namespace {
+
+bool SameText(const QString& a, const char* b) { return a.compare(QLatin1String(b), Qt::CaseInsensitive) == 0; }
+
+std::function<void(Thread1&)>& RunBody() {
+  static std::function<void(Thread1&)> body;
+  return body;
+}
+
+}  // namespace
+
+void Thread1::Event_Run() { Exec(); }
+
+void Thread1::Exec() {
+  if (const std::function<void(Thread1&)> body = RunBody()) {
+    body(*this);
+  } else if (SameText(pMode, "AutoItem")) {
+    GetItem();
+  } else if (SameText(pMode, "FindItem")) {
+    FindItem();
+  }
+  pWin1->Timer1()->SetMode(platform::TimerMode::Single);
+}
+
+// The catalogue walk and its lookups fill this.
+void Thread1::GetItem() {}
+
+// The walk of the chosen folder fills this.
+void Thread1::FindItem() {}
+
+void Thread1::KillMyself(const QString& reason) {
+  pWin1->pMode = reason;
+  pWin1->Timer1()->SetMode(platform::TimerMode::Single);
+  Kill();
+}
+
+void Thread1::PollStop(const QString& stopMark) {
+  if (pWin1->pStopThread1) KillMyself(stopMark);
+}
+
+void Thread1::SetRunBodyForTesting(std::function<void(Thread1&)> body) { RunBody() = std::move(body); }
+
+void Thread1::Event_Error(const QString& message) {
+  platform::MsgBox(message);
+  // The window lists nothing of a run that failed: what it found may be incomplete.
+  pWin1->pMode = SameText(pMode, "AutoItem") ? QStringLiteral("killAuto") : QStringLiteral("killFind");
+  pWin1->Timer1()->SetMode(platform::TimerMode::Single);
+}

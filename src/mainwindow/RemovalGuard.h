@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QByteArray>
+#include <vector>
+
+#include "platform/FolderItem.h"
+
+// The places that no list offers for removal and that the removal never moves to the Trash, whatever a
+// catalogue, a stored path or a list cell names: "/", the home folder, each special folder and every
+// folder above one, the Trash with what it holds, and the program's own bundle with what it holds and what
+// holds it.
+class RemovalGuard {
+ public:
+  // Reads the places once; a guard serves one pass over many items.
+  RemovalGuard();
+
+  bool Covers(const platform::FolderItem& item) const;
+
+ private:
+  // Each place is kept as given and as the system resolves it, so a link on the way hides none.
+  std::vector<QByteArray> places_;     // the place itself and what holds it
+  std::vector<QByteArray> enclosing_;  // also what it holds
+};

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+#include <memory>
+
+#include "platform/Scheduler.h"
+
+class Window1;
+
+// The removal worker: one per removal. It has the bundle's script move each item that the window
+// collected in pDelItem to the Trash, one after another, and ends by setting the window's Timer2 to fire
+// once.
+class Thread2 : public platform::Thread {
+ public:
+  std::shared_ptr<Window1> pWin1;
+
+  // Sets the window's Timer2 and ends this worker: nothing after it runs.
+  [[noreturn]] void KillMyself();
+  void DeleteItem();
+
+ protected:
+  void Event_Run() override;
+  // A removal that ends with an error ends as a stop does, with the error shown.
+  void Event_Error(const QString& message) override;
+};

@@ -1,0 +1,102 @@
+#pragma once
+
+#include <QString>
+#include <array>
+#include <memory>
+#include <vector>
+
+#include "platform/Dictionary.h"
+#include "platform/Objc.h"
+#include "platform/Window.h"
+
+namespace platform {
+class ListBox;
+class ProgressWheel;
+class Label;
+class Timer;
+class CheckBox;
+class Graphics;
+}  // namespace platform
+
+// The main window: the result list, the status line with its progress wheel, the self-removal check box,
+// the two timers through which the workers hand the end of a run back, the toolbar, and the run state that
+// the window and the workers share. Its handlers live in the files named after what they do.
+class Window1 : public platform::Window, public std::enable_shared_from_this<Window1> {
+ public:
+  // The application's one main window, made on the first call.
+  static std::shared_ptr<Window1> Instance();
+  // Drops the one instance (tests).
+  static void ResetInstance();
+  // The instance as the application's main window: made and shown, and its workers stopped when the
+  // application quits.
+  static platform::Window* OpenMainWindow();
+
+  Window1();
+  ~Window1() override;
+
+  // --- Run state, shared with the workers -------------------------------------------------------------
+  bool pStopThread2 = false;
+  std::vector<platform::Dictionary> pFI;  // FIEntry: "item", "kind"
+  bool pStopThread1 = false;
+  qint64 pCountGet = 0;
+  qint64 pCountFind = 0;
+  QString pMode;
+  std::vector<platform::Dictionary> pList;     // ListEntry
+  std::vector<platform::Dictionary> pDelItem;  // DelItemEntry: "Path"
+  std::array<bool, 11> pEnable{};              // enabled state of tag 600 + index
+  QString pErrorMsg;
+
+  // --- Layout and controls (layout) --------------------------------------------------------------------
+  void Layout();
+  void CreateControls();
+  platform::ListBox* Listbox1() const;
+  platform::ProgressWheel* ProgressWheel1() const;
+  platform::Label* StaticText1() const;
+  platform::Timer* Timer1() const;
+  platform::Timer* Timer2() const;
+  platform::CheckBox* CheckBox1() const;
+  void InitApp();
+  void CheckBox1_Action(platform::CheckBox* box);
+
+  // --- Run control and end of run ----------------------------------------------------------------------
+  void GetItem(const QString& mode);
+  void Timer1_Action(platform::Timer* timer);
+  void ResetMainWinInfo(const QString& mode);
+  void ShowProgress(const QString& mode);
+  void ClearListBox();
+
+  // --- Results list model -----------------------------------------------------------------------------
+  QString AddFIlist(const platform::FolderItem& item, const QString& kind);  // on the collection worker
+  void GetItemDoneAuto();
+  void GetItemDoneFind();
+  void Listbox1_ExpandRow(platform::ListBox* list, int row);
+  void ExpRow(int row);
+  int ExpRowIdx(const QString& indexList, int position);
+  int ExpRowIdx2(qint64 index);
+  void Listbox1_CellAction(platform::ListBox* list, int row, int column);
+  bool Listbox1_CellBackgroundPaint(platform::ListBox* list, platform::Graphics& g, int row, int column);
+
+  // --- Removal and show in the file manager ------------------------------------------------------------
+  void DeleteItem();
+  void DeleteItem2();
+  void DeleteItem3(const platform::FolderItem& item);
+  void Timer2_Action(platform::Timer* timer);
+  void RevealFile();
+  void Listbox1_Change(platform::ListBox* list);
+
+  // --- Toolbar ------------------------------------------------------------------------------------------
+  void InitToolbar();
+  void ToolbarItemClicked(const platform::objc::Id& sender);
+  void ToolbarItemEnableSet(int tag, bool enabled);
+  platform::objc::Id ToolbarItemGetButton(int tag);
+  bool MenuItemClicked(const platform::objc::Id& menuItem);
+  void ResetToolbarMode();
+
+ protected:
+  void Event_Open() override;
+
+ private:
+  void _CreateControls0();
+  struct Controls;
+  std::unique_ptr<Controls> controls_;
+};

@@ -1,0 +1,162 @@
+#include <QColor>
+#include <QStringList>
+
+#include "mainwindow/RemovalGuard.h"
+#include "mainwindow/Window1.h"
+#include "mainwindow/Window1Texts.h"
+#include "platform/Graphics.h"
+#include "platform/ListBox.h"
+#include "platform/Scheduler.h"
+
+using namespace Window1Texts;
+
+namespace {
+
+const QString kItem = QStringLiteral("item");
+const QString kKind = QStringLiteral("kind");
+const QString kCell = QStringLiteral("Cell");
+const QString kCell5 = QStringLiteral("Cell5");
+const QString kCellCheck = QStringLiteral("CellCheck");
+const QString kFname = QStringLiteral("Fname");
+const QString kPicture = QStringLiteral("Picture");
+
+const QColor kBand(237, 243, 254);
+
+// The fields of an index list: every field but the one after the last ":" names an index.
+int IndexFieldCount(const QString& indexList) { return static_cast<int>(indexList.count(QLatin1Char(':'))); }
+
+}  // namespace
+
+QString Window1::AddFIlist(const platform::FolderItem& item, const QString& kind) {
+  // An item that the removal must never move is not offered at all.
+  if (RemovalGuard().Covers(item)) return {};
+  const QString path = item.NativePath();
+  for (const platform::Dictionary& entry : pFI) {
+    const auto known = entry.Item(kItem);
+    const bool same = known && SameText(known->NativePath(), path);
+    platform::Yield();
+    if (same) return {};
+  }
+  platform::Dictionary entry;
+  entry.SetValue(kItem, item);
+  entry.SetValue(kKind, kind);
+  pFI.push_back(std::move(entry));
+  return QString::number(pFI.size() - 1) + QLatin1Char(':');
+}
+
+void Window1::GetItemDoneAuto() {
+  platform::ListBox* list = Listbox1();
+  for (const platform::Dictionary& entry : pList) {
+    if (entry.HasKey(kCell)) {
+      list->AddFolder(entry.Text(kFname));
+      const int row = list->LastIndex();
+      list->SetCellType(row, 0, static_cast<int>(entry.Integer(QStringLiteral("CellType"))));
+      list->SetCellCheck(row, 0, entry.Boolean(kCellCheck));
+      list->SetCell(row, 5, entry.Text(kCell));
+    }
+    platform::Yield();
+  }
+  // From the last row up: the rows that an expansion adds come below it, so every group row above still
+  // stands where it stood.
+  for (int row = list->ListCount() - 1; row >= 0; --row) {
+    list->SetExpanded(row, true);
+    platform::Yield();
+  }
+}
+
+void Window1::GetItemDoneFind() {
+  platform::ListBox* list = Listbox1();
+  const QString k1 = QStringLiteral("1");
+  const QString k2 = QStringLiteral("2");
+  const QString k4 = QStringLiteral("4");
+  const QString k5 = QStringLiteral("5");
+  for (const platform::Dictionary& entry : pList) {
+    list->AddRow(entry.Text(kFname));
+    const int row = list->LastIndex();
+    list->SetRowPicture(row, entry.Image(kPicture).value_or(platform::Picture{}));
+    list->SetCell(row, 1, entry.Text(k1));
+    list->SetCell(row, 2, entry.Text(k2));
+    list->SetCell(row, 4, entry.Text(k4));
+    list->SetCell(row, 5, entry.Text(k5));
+    platform::Yield();
+  }
+}
+
+void Window1::Listbox1_ExpandRow(platform::ListBox*, int row) { ExpRow(row); }
+
+void Window1::ExpRow(int row) {
+  platform::ListBox* list = Listbox1();
+  const QString indexList = list->Cell(row, 5);
+  const int count = IndexFieldCount(indexList);
+  for (int position = 0; position < count; ++position) {
+    const int found = ExpRowIdx(indexList, position);
+    if (found >= 0) {
+      const platform::Dictionary& entry = pList[static_cast<std::size_t>(found)];
+      list->AddRow(entry.Text(kFname));
+      const int added = list->LastIndex();
+      list->SetRowPicture(added, entry.Image(kPicture).value_or(platform::Picture{}));
+      list->SetCellType(added, 0, static_cast<int>(entry.Integer(QStringLiteral("CellType"))));
+      list->SetCellCheck(added, 0, entry.Boolean(kCellCheck));
+      list->SetCell(added, 1, entry.Text(QStringLiteral("Cell1")));
+      list->SetCell(added, 2, entry.Text(QStringLiteral("Cell2")));
+      list->SetCell(added, 4, entry.Text(QStringLiteral("Cell4")));
+      list->SetCell(added, 5, entry.Text(kCell5));
+    }
+    platform::Yield();
+  }
+}
+
+int Window1::ExpRowIdx(const QString& indexList, int position) {
+  if (position < 0 || position >= IndexFieldCount(indexList)) return -1;
+  const QStringList fields = indexList.split(QLatin1Char(':'));
+  const auto index = ParseIndex(fields[position]);
+  return index ? ExpRowIdx2(*index) : -1;
+}
+
+int Window1::ExpRowIdx2(qint64 index) {
+  for (std::size_t j = 0; j < pList.size(); ++j) {
+    const platform::Dictionary& entry = pList[j];
+    const bool match = entry.HasKey(kCell5) && ParseIndex(entry.Text(kCell5)) == index;
+    platform::Yield();
+    if (match) return static_cast<int>(j);
+  }
+  return -1;
+}
+
+void Window1::Listbox1_CellAction(platform::ListBox* list, int row, int) {
+  // Stores a listed child row's state in its entry, which keeps it while the group is collapsed.
+  const auto keep = [this, list](int child) {
+    const auto index = ParseIndex(list->Cell(child, 5));
+    const int found = index ? ExpRowIdx2(*index) : -1;
+    if (found >= 0) pList[static_cast<std::size_t>(found)].SetValue(kCellCheck, list->CellCheck(child, 0));
+  };
+
+  if (!list->Cell(row, 1).isEmpty()) {
+    keep(row);
+    return;
+  }
+  const bool state = list->CellCheck(row, 0);
+  if (list->Expanded(row)) {
+    for (int child = row + 1; child < list->ListCount() && !list->Cell(child, 1).isEmpty(); ++child) {
+      list->SetCellCheck(child, 0, state);
+      keep(child);
+      platform::Yield();
+    }
+    return;
+  }
+  const QString indexList = list->Cell(row, 5);
+  const int count = IndexFieldCount(indexList);
+  for (int position = 0; position < count; ++position) {
+    const int found = ExpRowIdx(indexList, position);
+    if (found >= 0) pList[static_cast<std::size_t>(found)].SetValue(kCellCheck, state);
+    platform::Yield();
+  }
+}
+
+bool Window1::Listbox1_CellBackgroundPaint(platform::ListBox*, platform::Graphics& g, int row, int) {
+  if (row % 2 == 0) {
+    g.SetFillColor(kBand);
+    g.FillRect(0, 0, g.Width(), g.Height());
+  }
+  return false;
+}

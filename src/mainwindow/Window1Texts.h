@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QString>
+#include <optional>
+
+// Texts and small helpers that the main window's files share.
+namespace Window1Texts {
+
+inline const QString kAutoItem = QStringLiteral("AutoItem");
+inline const QString kFindItem = QStringLiteral("FindItem");
+inline const QString kKillAuto = QStringLiteral("killAuto");
+inline const QString kKillFind = QStringLiteral("killFind");
+
+inline const QString kStopped = QStringLiteral("処理が中止されました。");
+inline const QString kCancel = QStringLiteral("キャンセル");
+
+// Texts compare without regard to case, as everywhere in the system.
+inline bool SameText(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
+
+inline bool IsStopMark(const QString& mode) { return SameText(mode, kKillAuto) || SameText(mode, kKillFind); }
+
+// An index read back from a list cell or an index list: decimal digits as the system writes them (no
+// sign, blank or leading zero) and small enough to index an array; anything else names no item.
+inline std::optional<qint64> ParseIndex(QStringView text) {
+  if (text.isEmpty() || text.size() > 18) return std::nullopt;
+  if (text.size() > 1 && text.front() == QLatin1Char('0')) return std::nullopt;
+  qint64 value = 0;
+  for (const QChar c : text) {
+    if (c < QLatin1Char('0') || c > QLatin1Char('9')) return std::nullopt;
+    value = value * 10 + (c.unicode() - u'0');
+  }
+  return value;
+}
+
+}  // namespace Window1Texts

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QColor>
+#include <QLabel>
+#include <QPointer>
+#include <QString>
+
+namespace platform {
+
+class Window;
+
+// A static text placed on a window's content area at a fixed frame, in the system font.
+class WindowLabel {
+ public:
+  enum class Align { Left, Center, Right };
+
+  WindowLabel(Window& window, int left, int top, int width, int height);
+  ~WindowLabel();
+  WindowLabel(const WindowLabel&) = delete;
+  WindowLabel& operator=(const WindowLabel&) = delete;
+
+  QString Text() const;
+  void SetText(const QString& text);
+  // In points as the window's layout counts them: one point is one unit of the window's coordinates.
+  void SetFontSize(double points);
+  void SetItalic(bool italic);
+  void SetBold(bool bold);
+  // A multi-line label wraps its text and keeps its line feeds; a single-line one shows one line.
+  void SetMultiline(bool multiline);
+  void SetAlignment(Align align);
+  void SetEnabled(bool enabled);
+  bool Enabled() const;
+  void SetTextColor(const QColor& color);
+
+  QLabel* NativeHandle() const { return label_; }
+
+ private:
+  QPointer<QLabel> label_;
+};
+
+}  // namespace platform

@@ -1,0 +1,329 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <functional>
+#include <optional>
+
+#include "AppTestKit.h"
+#include "application/App.h"
+#include "application/Catalogue.h"
+#include "platform/ScriptedDialogs.h"
+#include "shared/Globals.h"
+
+using Catalogue::Key;
+using platform::Dictionary;
+using testing_support::TempTree;
+
+namespace {
+
+QString CountText(const platform::Variant& count) {
+  if (const auto* text = std::get_if<QString>(&count)) return *text;
+  if (const auto* number = std::get_if<qint64>(&count)) return QStringLiteral("#") + QString::number(*number);
+  return QStringLiteral("?");
+}
+
+// An entry as one line: label; app count; name:type per app; doc count; types; prefName; plistNam; then
+// the Application Support count and names, or "-" when it has none.
+QString Describe(const Dictionary& entry) {
+  QStringList parts{entry.Text(QStringLiteral("appLabel")), CountText(entry.Value(QStringLiteral("appCount")))};
+  const int apps = Catalogue::CountValue(entry.Value(QStringLiteral("appCount")));
+  for (int n = 1; n <= apps; ++n) {
+    parts << entry.Text(Key("appName", n)) + QLatin1Char(':') + entry.Text(Key("appType", n));
+  }
+  parts << CountText(entry.Value(QStringLiteral("docCount")));
+  const int docs = Catalogue::CountValue(entry.Value(QStringLiteral("docCount")));
+  for (int m = 1; m <= docs; ++m) parts << entry.Text(Key("docType", m));
+  parts << entry.Text(QStringLiteral("prefName")) << entry.Text(QStringLiteral("plistNam"));
+  if (entry.HasKey(QStringLiteral("apSpCount"))) {
+    parts << CountText(entry.Value(QStringLiteral("apSpCount")));
+    const int folders = Catalogue::CountValue(entry.Value(QStringLiteral("apSpCount")));
+    for (int k = 1; k <= folders; ++k) parts << entry.Text(Key("apSpName", k));
+  } else {
+    parts << QStringLiteral("-");
+  }
+  return parts.join(QLatin1Char(';'));
+}
+
+// The whole number a key holds; none for a missing key or a value of another type.
+std::optional<qint64> Number(const Dictionary& entry, const QString& key) {
+  const platform::Variant value = entry.Value(key);
+  if (const auto* number = std::get_if<qint64>(&value)) return *number;
+  return std::nullopt;
+}
+
+QStringList DescribeAll(const std::vector<Dictionary>& entries) {
+  QStringList all;
+  for (const Dictionary& entry : entries) all << Describe(entry);
+  return all;
+}
+
+QStringList ReadDescribed(const QByteArray& bytes) { return DescribeAll(Catalogue::Read(bytes)); }
+
+const QByteArray kMoradex = "Moradex\n1\nMoradex\nAPPLqZw4\n1\nSlatqZw4\nMoradex初期設定\nMoradex\n----\n";
+const QString kMoradexRead = QStringLiteral("Moradex;1;Moradex:APPLqZw4;1;SlatqZw4;Moradex初期設定;Moradex;-");
+const QByteArray kQuillet =
+    "Quillet\n1\nQuillet\nAPPLqZw5\n1\nQletqZw5\nQuillet初期設定\nQuillet\n2\nQuillet\nQ Data\n";
+const QString kQuilletRead =
+    QStringLiteral("Quillet;1;Quillet:APPLqZw5;1;QletqZw5;Quillet初期設定;Quillet;2;Quillet;Q Data");
+
+QByteArray Replaced(QByteArray bytes, const char* from, const char* to) { return bytes.replace(from, to); }
+
+struct ReadCase {
+  const char* what;
+  QByteArray file;
+  QStringList entries;
+};
+
+}  // namespace
+
+TEST(CatalogueReadTest, ReadsEveryFormOfTheFile) {
+  const QByteArray both = kMoradex + kQuillet;
+  const ReadCase cases[] = {
+      {"two entries in file order", both, {kMoradexRead, kQuilletRead}},
+      {"blank lines before every value line",
+       "\n\nMoradex\n\n1\nMoradex\nAPPLqZw4\n\n1\nSlatqZw4\n\nMoradex初期設定\n\nMoradex\n\n----\n\n\n" + kQuillet,
+       {kMoradexRead, kQuilletRead}},
+      {"CR LF line ends", Replaced(both, "\n", "\r\n"), {kMoradexRead, kQuilletRead}},
+      {"CR line ends", Replaced(both, "\n", "\r"), {kMoradexRead, kQuilletRead}},
+      {"byte-order mark", "\xEF\xBB\xBF" + kMoradex, {kMoradexRead}},
+      {"no line end after the last line", kQuillet.chopped(1), {kQuilletRead}},
+      {"a blank line inside a counted list is a value",
+       "Pair\n2\n\nA\nB\nC\n0\nP\nQ\n----\n",
+       {QStringLiteral("Pair;2;:A;B:C;0;P;Q;-")}},
+      {"---- as a label and as a count",
+       "----\n0\n0\nP\nQ\n----\nL\n----\n0\nP\nQ\n----\n",
+       {QStringLiteral("----;0;0;P;Q;-"), QStringLiteral("L;----;0;P;Q;-")}},
+      {"count lines that start with a number keep their text",
+       "L\n2.9\na\nA\nb\nB\n2 types\nx1\nx2\nP\nQ\n 1\nS\n",
+       {QStringLiteral("L;2.9;a:A;b:B;2 types;x1;x2;P;Q; 1;S")}},
+      {"count lines that give no items", "L\nabc\n-1\nP\nQ\n0\n", {QStringLiteral("L;abc;-1;P;Q;0")}},
+      {"a count larger than its list takes the following lines",
+       "L\n0\n2\nd1\nP\nQ\nR\n----\n",
+       {QStringLiteral("L;0;2;d1;P;Q;R;-")}},
+      {"a count smaller than its list leaves lines to the next states",
+       "L\n0\n1\nd1\nd2\nP\nQ\n",
+       {QStringLiteral("L;0;1;d1;d2;P;Q")}},
+      {"a trailing space stays in the label", "L \n0\n0\nP\nQ\n----\n", {QStringLiteral("L ;0;0;P;Q;-")}},
+      {"an empty file", "", {}},
+      {"blank lines only", "\n\r\n\n", {}},
+  };
+  for (const ReadCase& c : cases) EXPECT_EQ(ReadDescribed(c.file), c.entries) << c.what;
+}
+
+TEST(CatalogueReadTest, AnEntryTheFileCutsShortIsDropped) {
+  const QByteArray tails[] = {"Cut\n",          "Cut\n1\n",          "Cut\n2\nname\nAPPLabcd\n",  "Cut\n0\n2\nd1\n",
+                              "Cut\n0\n0\nP\n", "Cut\n0\n0\nP\nQ\n", "Cut\n0\n0\nP\nQ\n3\na\nb\n"};
+  for (const QByteArray& tail : tails) {
+    EXPECT_EQ(ReadDescribed(kMoradex + tail), QStringList{kMoradexRead}) << tail.constData();
+  }
+}
+
+TEST(CatalogueReadTest, AnEntryWithAnUnsafeNameIsDroppedAndItsNeighboursKept) {
+  const QByteArray bad[] = {".", "..", "a/b", "/abs", QByteArray("x\0y", 3), "..\r"};
+  const auto entry = [](const QByteArray& doc, const QByteArray& pref, const QByteArray& plist,
+                        const QByteArray& folder) {
+    return "Bad\n0\n1\n" + doc + "\n" + pref + "\n" + plist + "\n1\n" + folder + "\n";
+  };
+  for (const QByteArray& name : bad) {
+    for (const QByteArray& hostile : {entry(name, "ok", "ok", "ok"), entry("ok", name, "ok", "ok"),
+                                      entry("ok", "ok", name, "ok"), entry("ok", "ok", "ok", name)}) {
+      EXPECT_EQ(ReadDescribed(kMoradex + hostile + kQuillet), (QStringList{kMoradexRead, kQuilletRead}))
+          << hostile.toPercentEncoding().constData();
+    }
+  }
+  // Only list lines can be blank: an empty document type or folder name.
+  EXPECT_EQ(ReadDescribed(kMoradex + entry("", "ok", "ok", "ok") + kQuillet),
+            (QStringList{kMoradexRead, kQuilletRead}));
+  EXPECT_EQ(ReadDescribed(kMoradex + entry("ok", "ok", "ok", "") + kQuillet),
+            (QStringList{kMoradexRead, kQuilletRead}));
+  EXPECT_EQ(ReadDescribed(entry("ok", "ok", "ok", "ok")), QStringList{QStringLiteral("Bad;0;1;ok;ok;ok;1;ok")});
+}
+
+TEST(CatalogueReadTest, HostileCountsStopAtTheEndOfTheFileOrAtTheCap) {
+  EXPECT_EQ(ReadDescribed(kMoradex + "Huge\n99999999999999999999999999\na\nb\n"), QStringList{kMoradexRead});
+
+  // A count above the cap reads the cap's number of lines and is stored as the cap, so no reader of the
+  // entry counts lines it does not hold; the line after them goes on to the next state.
+  QByteArray file = "L\n0\n" + QByteArray::number(Catalogue::kMaxCount + 1) + "\n";
+  for (int i = 0; i <= Catalogue::kMaxCount; ++i) file += "d\n";
+  file += "P\n----\n";
+  const auto entries = Catalogue::Read(file);
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(Number(entries[0], QStringLiteral("docCount")), Catalogue::kMaxCount);
+  EXPECT_EQ(entries[0].Text(Key("docType", Catalogue::kMaxCount)), QStringLiteral("d"));
+  EXPECT_EQ(entries[0].Text(QStringLiteral("prefName")), QStringLiteral("d"));
+  EXPECT_EQ(entries[0].Text(QStringLiteral("plistNam")), QStringLiteral("P"));
+}
+
+TEST(CatalogueReadTest, CountValueIsStrictAndCapped) {
+  const std::pair<const char*, int> texts[] = {{"2", 2},
+                                               {"2.9", 2},
+                                               {"2 apps", 2},
+                                               {" 2", 2},
+                                               {"\t2", 2},
+                                               {"+2", 2},
+                                               {"abc", 0},
+                                               {"0", 0},
+                                               {"-1", 0},
+                                               {"-0", 0},
+                                               {"0x10", 0},
+                                               {"inf", 0},
+                                               {"nan", 0},
+                                               {"1e3", 1},
+                                               {"", 0},
+                                               {"1000", 1000},
+                                               {"1001", 1000},
+                                               {"99999999999999999999999", 1000},
+                                               {"\xEF\xBC\x92", 0},
+                                               {"0012", 12},
+                                               {".5", 0}};
+  for (const auto& [text, value] : texts) {
+    EXPECT_EQ(Catalogue::CountValue(QString::fromUtf8(text)), value) << text;
+  }
+  EXPECT_EQ(Catalogue::CountValue(qint64{2}), 2);
+  EXPECT_EQ(Catalogue::CountValue(qint64{-5}), 0);
+  EXPECT_EQ(Catalogue::CountValue(qint64{1} << 40), Catalogue::kMaxCount);
+  EXPECT_EQ(Catalogue::CountValue(true), 0);
+  EXPECT_EQ(Catalogue::CountValue(platform::Variant()), 0);
+}
+
+TEST(CatalogueKindTest, KindsFollowTheTypeForms) {
+  const std::pair<const char*, qint64> types[] = {{"APPLqZw4", 1},
+                                                  {"applqzw4", 1},
+                                                  {"APPL----", 1},
+                                                  {"APPL.TAVONSoftwareJP.x", 1},
+                                                  {"jp.TAVONSoftwareJP.Quillet", 2},
+                                                  {"JP.tavonsoftwarejp.QUILLET", 2},
+                                                  {"com.example.other", 0},
+                                                  {"APP", 0},
+                                                  {"", 0}};
+  Dictionary entry;
+  entry.SetValue(QStringLiteral("appCount"), QStringLiteral("%1").arg(std::size(types)));
+  int n = 0;
+  for (const auto& type : types) entry.SetValue(Key("appType", ++n), QString::fromUtf8(type.first));
+  std::vector<Dictionary> entries{entry};
+  Catalogue::DeriveAppKinds(entries);
+  const Dictionary once = entries[0];
+  Catalogue::DeriveAppKinds(entries);
+  n = 0;
+  for (const auto& [type, kind] : types) {
+    ++n;
+    if (kind == 0) {
+      EXPECT_FALSE(entries[0].HasKey(Key("appKind", n))) << type;
+    } else {
+      EXPECT_EQ(Number(entries[0], Key("appKind", n)), kind) << type;
+    }
+    EXPECT_EQ(Number(entries[0], Key("appKind", n)), Number(once, Key("appKind", n))) << "run twice: " << type;
+  }
+}
+
+class CataloguePlacesTest : public ::testing::Test {
+ protected:
+  void SetUp() override { Globals::gItem.clear(); }
+  void TearDown() override { Globals::gItem.clear(); }
+
+  QStringList Labels() const {
+    QStringList labels;
+    for (const Dictionary& entry : Globals::gItem) labels << entry.Text(QStringLiteral("appLabel"));
+    return labels;
+  }
+
+  TempTree tree;
+  app_test::ScopedExecutable exe{tree, app_test::kBundleExe};
+  platform::ScopedScriptedDialogs dialogs;
+  App app;
+};
+
+TEST_F(CataloguePlacesTest, TheBundlesFileWinsOverTheDefaultFolders) {
+  tree.File(app_test::kLproj + QStringLiteral("/appList.txt"), kMoradex);
+  tree.File(app_test::kDefaultFolder + QStringLiteral("/appList.txt"), kQuillet);
+  EXPECT_TRUE(app.LoadFile());
+  EXPECT_EQ(DescribeAll(Globals::gItem), QStringList{kMoradexRead});
+  EXPECT_EQ(Number(Globals::gItem[0], QStringLiteral("appKind1")), 1);
+  EXPECT_TRUE(dialogs->Messages().empty());
+}
+
+TEST_F(CataloguePlacesTest, TheDefaultFolderServesWhenTheBundleHasNoReadableFile) {
+  tree.File(app_test::kDefaultFolder + QStringLiteral("/appList.txt"), kQuillet);
+  // No Japanese.lproj at all, then a folder and a FIFO in the file's place: none of them can be read.
+  tree.Folder(app_test::kResources);
+  const QString inBundle = tree.Path(app_test::kLproj + QStringLiteral("/appList.txt"));
+  const std::function<void()> blockers[] = {[] {},
+                                            [&] { tree.Folder(app_test::kLproj + QStringLiteral("/appList.txt")); },
+                                            [&] {
+                                              QDir(inBundle).removeRecursively();
+                                              ASSERT_EQ(::mkfifo(QFile::encodeName(inBundle).constData(), 0600), 0);
+                                            }};
+  for (const auto& block : blockers) {
+    block();
+    Globals::gItem.clear();
+    EXPECT_TRUE(app.LoadFile());
+    EXPECT_EQ(DescribeAll(Globals::gItem), QStringList{kQuilletRead});
+  }
+  EXPECT_TRUE(dialogs->Messages().empty());
+}
+
+TEST_F(CataloguePlacesTest, NoFileInEitherPlaceSaysSoOnceAndUsesTheBuiltInCatalogue) {
+  tree.Folder(app_test::kLproj + QStringLiteral("/appList.txt"));
+  app.InitApp();
+  EXPECT_EQ(dialogs->Messages(), std::vector<QString>{QStringLiteral("not found.")});
+  EXPECT_EQ(Labels(),
+            (QStringList{QStringLiteral("Pellidore II"), QStringLiteral("Moradex"), QStringLiteral("Quillet"),
+                         QStringLiteral("Larkpage mini"), QStringLiteral("Glimmet"), QStringLiteral("Dorvane nano")}));
+  for (const Dictionary& entry : Globals::gItem) {
+    const int apps = Catalogue::CountValue(entry.Value(QStringLiteral("appCount")));
+    for (int n = 1; n <= apps; ++n) EXPECT_EQ(entry.Integer(Key("appKind", n)), 1);
+  }
+}
+
+TEST_F(CataloguePlacesTest, AFileOfBlankLinesLeavesTheCatalogueEmpty) {
+  tree.File(app_test::kLproj + QStringLiteral("/appList.txt"), "\n\n");
+  app.InitApp();
+  EXPECT_TRUE(Globals::gItem.empty());
+  EXPECT_TRUE(dialogs->Messages().empty());
+}
+
+TEST(BuiltInCatalogueTest, HoldsTheSixEntriesUnderTheKeysTheReadersAskFor) {
+  Globals::gItem.clear();
+  App app;
+  app.InitDictionary();
+  ASSERT_EQ(Globals::gItem.size(), 6u);
+  const Dictionary& first = Globals::gItem[0];
+  EXPECT_EQ(first.Text(QStringLiteral("appType1")), QStringLiteral("APPLqZw1"));
+  EXPECT_EQ(first.Text(QStringLiteral("docType2")), QStringLiteral("Lfx3qZw1"));
+  EXPECT_EQ(Number(first, QStringLiteral("appCount")), 2);
+  EXPECT_EQ(Globals::gItem[5].Text(QStringLiteral("appName1")), QStringLiteral("dorvane"));
+  for (size_t i = 0; i < 6; ++i) {
+    EXPECT_FALSE(Globals::gItem[i].HasKey(QStringLiteral("apSpCount")));
+    EXPECT_FALSE(Globals::gItem[i].HasKey(QStringLiteral("appKind1")));
+    if (i >= 3) {
+      EXPECT_EQ(Globals::gItem[i].Integer(QStringLiteral("docCount")), 0);
+      EXPECT_FALSE(Globals::gItem[i].HasKey(QStringLiteral("doctype1")));
+    }
+  }
+  Globals::gItem.clear();
+}
+
+TEST(BuiltInCatalogueTest, TheShippedFileHoldsTheSameEntries) {
+  QFile shipped(QStringLiteral(TAVON_SOURCE_DIR "/resources/Japanese.lproj/appList.txt"));
+  ASSERT_TRUE(shipped.open(QIODevice::ReadOnly));
+  const auto fromFile = Catalogue::Read(shipped.readAll());
+  Globals::gItem.clear();
+  App app;
+  app.InitDictionary();
+  const std::vector<Dictionary> builtIn = Globals::gItem;
+  Globals::gItem.clear();
+  ASSERT_EQ(fromFile.size(), builtIn.size());
+  for (size_t i = 0; i < builtIn.size(); ++i) {
+    // The file lists the built-in Application Support name as the entry's one folder, where it has one.
+    QString described = Describe(builtIn[i]);
+    const QString folder = builtIn[i].Text(QStringLiteral("apSpName"));
+    described.replace(QRegularExpression(QStringLiteral(";#(\\d+)")), QStringLiteral(";\\1"));
+    described.chop(1);
+    described += folder.isEmpty() ? QStringLiteral("-") : QStringLiteral("1;") + folder;
+    EXPECT_EQ(Describe(fromFile[i]), described);
+  }
+}

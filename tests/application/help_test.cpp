@@ -1,0 +1,116 @@
+#include <gtest/gtest.h>
+
+#include "AppTestKit.h"
+#include "application/App.h"
+#include "platform/ScriptedDialogs.h"
+
+using platform::DialogButton;
+using platform::ScriptedDialogs;
+using testing_support::TempTree;
+
+namespace {
+
+const QString kReadMe = QStringLiteral("お読み下さい.rtf");
+const QString kManual = QStringLiteral("簡易マニュアル.rtf");
+const QString kAddress = QStringLiteral("https://www.tavon-software.example/jp/");
+
+class HelpTest : public ::testing::Test {
+ protected:
+  QString Bundled(const QString& name) const {
+    return tree.File(app_test::kLproj + QLatin1Char('/') + name, "{\\rtf1}");
+  }
+  QString InDefaultFolder(const QString& name) const {
+    return tree.File(app_test::kDefaultFolder + QLatin1Char('/') + name, "{\\rtf1}");
+  }
+  QStringList OpenedFiles() const {
+    QStringList files;
+    for (const QUrl& url : opener.opened) files << url.toLocalFile();
+    return files;
+  }
+
+  TempTree tree;
+  app_test::ScopedExecutable exe{tree, app_test::kBundleExe};
+  platform::ScopedScriptedDialogs dialogs;
+  app_test::ScopedOpenRecorder opener;
+  App app;
+};
+
+TEST_F(HelpTest, TheBundlesDocumentComesBeforeTheDefaultFolders) {
+  const QString readMe = Bundled(kReadMe);
+  InDefaultFolder(QStringLiteral("readme.rtf"));
+  EXPECT_TRUE(app.HelpReadMe_Action());
+  EXPECT_EQ(OpenedFiles(), QStringList{readMe});
+}
+
+TEST_F(HelpTest, TheDefaultFolderServesWhenTheBundleHasNone) {
+  const QString manual = InDefaultFolder(QStringLiteral("manual.rtf"));
+  Bundled(kReadMe);
+  EXPECT_TRUE(app.HelpManual_Action());
+  EXPECT_EQ(OpenedFiles(), QStringList{manual});
+  EXPECT_TRUE(opener.opened.front().isLocalFile());
+}
+
+TEST_F(HelpTest, NeitherDocumentOpensNothingAndSaysNothing) {
+  EXPECT_TRUE(app.HelpManual_Action());
+  EXPECT_TRUE(app.HelpReadMe_Action());
+  EXPECT_TRUE(opener.opened.empty());
+  EXPECT_TRUE(dialogs->Events().empty());
+}
+
+TEST_F(HelpTest, TheShippedDocumentsAreFoundInTheBuiltBundle) {
+  platform::SetExecutableFileForTesting(QStringLiteral(TAVON_BUNDLE_EXE));
+  app.LaunchReadme();
+  app.LaunchManual();
+  ASSERT_EQ(opener.opened.size(), 2u);
+  EXPECT_TRUE(opener.opened[0].toLocalFile().endsWith(QStringLiteral("Japanese.lproj/") + kReadMe));
+  EXPECT_TRUE(opener.opened[1].toLocalFile().endsWith(QStringLiteral("Japanese.lproj/") + kManual));
+  EXPECT_TRUE(App::HomePageAddress().has_value());
+}
+
+TEST_F(HelpTest, TheHomePageQuestionDeclinedOpensNothingAndAcceptedOpensTheAddress) {
+  tree.File(app_test::kResources + QStringLiteral("/HomePage.txt"), kAddress.toUtf8() + "\r\n");
+  dialogs->QueueAnswer(DialogButton::Cancel);
+  EXPECT_TRUE(app.HelpHome_Action());
+  EXPECT_TRUE(opener.opened.empty());
+
+  const auto asked = dialogs->EventsOf(ScriptedDialogs::Kind::MessageDialog);
+  ASSERT_EQ(asked.size(), 1u);
+  const platform::MessageDialogSpec& spec = asked[0].spec;
+  EXPECT_FALSE(spec.alternateVisible);
+  EXPECT_TRUE(spec.cancelVisible);
+  EXPECT_EQ(spec.cancelCaption, QStringLiteral("キャンセル"));
+  EXPECT_EQ(spec.actionCaption, QStringLiteral("接続する"));
+  EXPECT_EQ(spec.message, QStringLiteral("アンインストーラーのホームページに接続しますか？"));
+  EXPECT_EQ(spec.explanation,
+            QStringLiteral("ブラウザを起動して、") + kAddress + QStringLiteral(" にアクセスします。"));
+  EXPECT_EQ(dialogs->BeepCount(), 1);
+
+  dialogs->QueueAnswer(DialogButton::Action);
+  EXPECT_TRUE(app.HelpHome_Action());
+  ASSERT_EQ(opener.opened.size(), 1u);
+  EXPECT_EQ(opener.opened[0], QUrl(kAddress));
+}
+
+TEST_F(HelpTest, OnlyAnHttpOrHttpsAddressIsOffered) {
+  const QByteArray refused[] = {"ftp://www.example.com/",
+                                "file:///etc/passwd",
+                                "javascript:alert(1)",
+                                "https://",
+                                "http://exa mple.com/",
+                                "www.example.com",
+                                "",
+                                "https://www.example.com/\x01x"};
+  for (const QByteArray& address : refused) {
+    tree.File(app_test::kResources + QStringLiteral("/HomePage.txt"), address + "\n");
+    dialogs->QueueAnswer(DialogButton::Action);
+    app.ConnectHP();
+    EXPECT_FALSE(App::HomePageAddress()) << address.constData();
+  }
+  EXPECT_TRUE(dialogs->EventsOf(ScriptedDialogs::Kind::MessageDialog).empty());
+  EXPECT_TRUE(opener.opened.empty());
+
+  tree.File(app_test::kResources + QStringLiteral("/HomePage.txt"), "HTTP://www.example.com/a?b=c\nsecond line\n");
+  EXPECT_EQ(App::HomePageAddress(), QStringLiteral("HTTP://www.example.com/a?b=c"));
+}
+
+}  // namespace

@@ -1,0 +1,89 @@
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFontDatabase>
+#include <QImage>
+#include <QMenu>
+#include <QPainter>
+#include <QTimer>
+
+#include "application/AboutPanel.h"
+#include "application/App.h"
+#include "application/MainWindowPlaceholder.h"
+#include "application/MenuBar1.h"
+#include "application/Startup.h"
+#include "platform/Application.h"
+#include "platform/Bundle.h"
+#include "platform/ScriptedDialogs.h"
+#include "platform/Window.h"
+#include "shared/Globals.h"
+
+namespace {
+
+// Beside the bundle in the build folder, so a reader of the build can look at them.
+QString ArtifactsFolder() {
+  QDir build(QStringLiteral(TAVON_BUNDLE_DIR));
+  build.cdUp();
+  build.cdUp();
+  build.mkpath(QStringLiteral("artifacts"));
+  return build.filePath(QStringLiteral("artifacts"));
+}
+
+// The window's content under a strip that shows its title, which the offscreen platform does not draw.
+QImage WithTitle(const QImage& content, const QString& title) {
+  constexpr int kStrip = 28;
+  QImage framed(content.width(), content.height() + kStrip, QImage::Format_ARGB32);
+  framed.fill(QColor(0xd6, 0xd6, 0xd6));
+  QPainter painter(&framed);
+  painter.setPen(Qt::black);
+  painter.drawText(QRect(0, 0, framed.width(), kStrip), Qt::AlignCenter, title);
+  painter.drawImage(0, kStrip, content);
+  return framed;
+}
+
+void Save(const QImage& image, const QString& name) {
+  ASSERT_FALSE(image.isNull()) << name.toStdString();
+  const QString path = ArtifactsFolder() + QLatin1Char('/') + name;
+  EXPECT_TRUE(image.save(path, "PNG")) << path.toStdString();
+}
+
+}  // namespace
+
+TEST(ScreenshotTest, TheStartedProgramIsSavedAsPictures) {
+  // Started as main starts it, from the built bundle and with the fonts the runtime chooses.
+  platform::SetExecutableFileForTesting(QStringLiteral(TAVON_BUNDLE_EXE));
+  platform::PreferJapaneseFont();
+  ASSERT_FALSE(QFontDatabase::families(QFontDatabase::Japanese).isEmpty()) << "no Japanese font installed";
+  platform::ScopedScriptedDialogs dialogs;
+  Globals::gItem.clear();
+  auto app = Startup::NewAppInstance();
+  Startup::ApplicationAddMenuHandlers(*app);
+  app->Open();
+  Startup::MakeDefaultView(*app, &MainWindowPlaceholder::Open);
+
+  EXPECT_TRUE(dialogs->Messages().empty());
+  EXPECT_EQ(Globals::gItem.size(), 6u);
+  platform::Window* window = app->MainWindow();
+  ASSERT_NE(window, nullptr);
+  EXPECT_TRUE(window->IsVisible());
+  EXPECT_EQ(window->Title(), QStringLiteral("TAVON アンインストーラー"));
+  QCoreApplication::processEvents();
+  const QImage shot = window->Snapshot();
+  EXPECT_GE(shot.width(), 640);
+  EXPECT_GE(shot.height(), 400);
+  Save(WithTitle(shot, window->Title()), QStringLiteral("started-program.png"));
+
+  for (int i = 0; i < MenuBar1::Instance().Count(); ++i) {
+    QMenu* menu = MenuBar1::Instance().Item(i)->NativeMenu();
+    menu->adjustSize();
+    Save(menu->grab().toImage(), QStringLiteral("menu-%1.png").arg(MenuBar1::Instance().Item(i)->Name()));
+  }
+
+  QTimer::singleShot(0, [] {
+    Save(AboutPanel::Instance().Snapshot(), QStringLiteral("about-panel.png"));
+    AboutPanel::Instance().Hide();
+  });
+  app->ShowAboutPanel();
+  platform::SetExecutableFileForTesting(std::nullopt);
+}

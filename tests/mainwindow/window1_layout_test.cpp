@@ -1,0 +1,94 @@
+// The main window as it opens: its controls, their start state and how they follow a resize; the
+// self-removal check box; the lower opening position on newer systems.
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QTreeView>
+
+#include "WindowTestSupport.h"
+#include "application/App.h"
+#include "platform/CheckBox.h"
+#include "platform/ScriptedDialogs.h"
+#include "platform/Timer.h"
+#include "support/TempTree.h"
+
+namespace {
+
+using window_test::FreshWindow;
+using window_test::Settle;
+
+class LayoutTest : public ::testing::Test {
+ protected:
+  LayoutTest() : home_(tree_) {}
+  testing_support::TempTree tree_;
+  testing_support::ScopedHome home_;
+  platform::ScopedScriptedDialogs dialogs_;
+};
+
+TEST_F(LayoutTest, TheWindowOpensInItsStartState) {
+  FreshWindow window;
+  EXPECT_EQ(window->Title(), QStringLiteral("TAVON アンインストーラー"));
+  EXPECT_TRUE(window->IsVisible());
+  platform::ListBox* list = window->Listbox1();
+  EXPECT_EQ(list->ListCount(), 0);
+  EXPECT_EQ(list->ColumnCount(), 6);
+  EXPECT_EQ(list->ColumnWidths(), QStringLiteral("*,*,*,0,0,0"));
+  QHeaderView* header = list->NativeHandle()->header();
+  const char* const headings[] = {"名前", "修正日", "種別"};
+  for (int column = 0; column < 3; ++column) {
+    EXPECT_FALSE(header->isSectionHidden(column));
+    EXPECT_EQ(list->Model()->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString(),
+              QString::fromUtf8(headings[column]));
+  }
+  for (int column = 3; column < 6; ++column) EXPECT_TRUE(header->isSectionHidden(column));
+  EXPECT_FALSE(window->StaticText1()->Visible());
+  EXPECT_FALSE(window->ProgressWheel1()->Visible());
+  EXPECT_FALSE(window->CheckBox1()->Value());
+  EXPECT_EQ(window->CheckBox1()->Caption(), QStringLiteral("終了後に自分自身をアンインストールする"));
+  EXPECT_EQ(window->Timer1()->Mode(), platform::TimerMode::Off);
+  EXPECT_EQ(window->Timer2()->Period(), 100);
+  EXPECT_EQ(window->pMode, QString());
+  EXPECT_EQ(window->pCountGet, 0);
+}
+
+TEST_F(LayoutTest, ControlsKeepTheirEdgesAtTheSmallestSize) {
+  FreshWindow window;
+  window->NativeHandle()->resize(100, 100);  // held at the minimum size
+  Settle();
+  const QSize area = window->Content()->size();
+  EXPECT_EQ(area.width(), 550);
+  const QRect list = window->Listbox1()->NativeHandle()->geometry();
+  EXPECT_EQ(list, QRect(-1, -1, area.width() + 2, area.height() - 20));
+  EXPECT_EQ(window->ProgressWheel1()->NativeHandle()->geometry(), QRect(10, area.height() - 18, 16, 16));
+  EXPECT_EQ(window->StaticText1()->NativeHandle()->geometry(), QRect(30, area.height() - 21, area.width() - 300, 20));
+  EXPECT_EQ(window->CheckBox1()->NativeHandle()->geometry(), QRect(area.width() - 260, area.height() - 21, 250, 20));
+}
+
+TEST_F(LayoutTest, TheCheckBoxSetsTheSelfRemoval) {
+  App app;
+  FreshWindow window;
+  window->CheckBox1()->NativeHandle()->click();
+  EXPECT_TRUE(app.pUninst);
+  window->CheckBox1()->NativeHandle()->click();
+  EXPECT_FALSE(app.pUninst);
+}
+
+TEST_F(LayoutTest, NewerSystemsOpenTheWindowLower) {
+  Globals::gBigSur = false;
+  int top = 0;
+  {
+    FreshWindow window;
+    top = window->Top();
+  }
+  Globals::gBigSur = true;
+  {
+    FreshWindow window;
+    EXPECT_EQ(window->Top(), top + 8);
+  }
+  Globals::gBigSur = false;
+}
+
+}  // namespace
