@@ -10,14 +10,15 @@
 
 #include "application/AboutPanel.h"
 #include "application/App.h"
-#include "application/MainWindowPlaceholder.h"
 #include "application/MenuBar1.h"
 #include "application/Startup.h"
+#include "mainwindow/Window1.h"
 #include "platform/Application.h"
 #include "platform/Bundle.h"
 #include "platform/ScriptedDialogs.h"
 #include "platform/Window.h"
 #include "shared/Globals.h"
+#include "support/TempTree.h"
 
 namespace {
 
@@ -55,12 +56,14 @@ TEST(ScreenshotTest, TheStartedProgramIsSavedAsPictures) {
   platform::SetExecutableFileForTesting(QStringLiteral(TAVON_BUNDLE_EXE));
   platform::PreferJapaneseFont();
   ASSERT_FALSE(QFontDatabase::families(QFontDatabase::Japanese).isEmpty()) << "no Japanese font installed";
+  testing_support::TempTree tree;
+  testing_support::ScopedHome home(tree);  // the toolbar reads its saved arrangement from here
   platform::ScopedScriptedDialogs dialogs;
   Globals::gItem.clear();
   auto app = Startup::NewAppInstance();
   Startup::ApplicationAddMenuHandlers(*app);
   app->Open();
-  Startup::MakeDefaultView(*app, &MainWindowPlaceholder::Open);
+  Startup::MakeDefaultView(*app, &Window1::OpenMainWindow);
 
   EXPECT_TRUE(dialogs->Messages().empty());
   EXPECT_EQ(Globals::gItem.size(), 6u);
@@ -85,5 +88,6 @@ TEST(ScreenshotTest, TheStartedProgramIsSavedAsPictures) {
     AboutPanel::Instance().Hide();
   });
   app->ShowAboutPanel();
+  Window1::ResetInstance();
   platform::SetExecutableFileForTesting(std::nullopt);
 }
