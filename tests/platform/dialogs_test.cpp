@@ -18,6 +18,7 @@
 #include "platform/Scheduler.h"
 #include "platform/ScriptedDialogs.h"
 #include "support/TempTree.h"
+#include "support/Workers.h"
 
 using platform::DialogButton;
 using platform::MessageDialogSpec;
@@ -220,17 +221,7 @@ TEST(QtDialogs, EveryCallOffTheMainThreadIsRefused) {
   }
 }
 
-// A worker whose run event is given by the test.
-class Worker : public platform::Thread {
- public:
-  explicit Worker(std::function<void()> body) : body_(std::move(body)) {}
-
- protected:
-  void Event_Run() override { body_(); }
-
- private:
-  std::function<void()> body_;
-};
+using Worker = testing_support::FunctionThread;
 
 // Runs body on a worker while the main thread's event loop serves it, until the worker is done.
 void RunOnWorker(std::function<void()> body) {

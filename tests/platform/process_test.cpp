@@ -12,6 +12,7 @@
 #include "platform/Process.h"
 #include "platform/Scheduler.h"
 #include "support/TempTree.h"
+#include "support/Workers.h"
 
 using platform::RunProcess;
 using namespace std::chrono_literals;
@@ -28,16 +29,7 @@ platform::ProcessResult Shell(const QByteArray& script, QList<QByteArray> argume
   return RunProcess(kSh, arguments, limit);
 }
 
-class FnThread : public platform::Thread {
- public:
-  explicit FnThread(std::function<void()> body) : body_(std::move(body)) {}
-
- protected:
-  void Event_Run() override { body_(); }
-
- private:
-  std::function<void()> body_;
-};
+using FnThread = testing_support::FunctionThread;
 
 }  // namespace
 

@@ -9,6 +9,7 @@
 #include "shared/Enigma.h"
 #include "shared/EnigmaTables.h"
 #include "support/EnigmaEncode.h"
+#include "support/Workers.h"
 
 using Enigma::tables::kAlphabet;
 using testing_support::EnigmaEncode;
@@ -32,30 +33,7 @@ QByteArray AllBytes() {
 
 const QByteArray kKey = "9w";
 
-// A worker in step mode stops at each yield; counting the steps counts the yields of fn.
-class StepWorker : public platform::Thread {
- public:
-  explicit StepWorker(std::function<void()> fn) : fn_(std::move(fn)) {}
-
- protected:
-  void Event_Run() override { fn_(); }
-
- private:
-  std::function<void()> fn_;
-};
-
-int StepsOf(std::function<void()> fn) {
-  auto worker = std::make_shared<StepWorker>(std::move(fn));
-  worker->SetStepMode(true);
-  worker->Run();
-  int steps = 0;
-  while (worker->Step()) ++steps;
-  return steps;
-}
-
-int YieldsOf(std::function<void()> fn) {
-  return StepsOf(std::move(fn)) - StepsOf([] {});
-}
+using testing_support::YieldsOf;
 
 }  // namespace
 

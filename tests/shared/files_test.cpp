@@ -10,6 +10,7 @@
 #include "shared/FolderItemEx.h"
 #include "shared/Globals.h"
 #include "support/TempTree.h"
+#include "support/Workers.h"
 
 using platform::FolderItem;
 using testing_support::TempTree;
@@ -18,30 +19,7 @@ namespace {
 
 QString S(const char* utf8) { return QString::fromUtf8(utf8); }
 
-// A worker in step mode stops at each yield; counting the steps counts the yields of fn.
-class StepWorker : public platform::Thread {
- public:
-  explicit StepWorker(std::function<void()> fn) : fn_(std::move(fn)) {}
-
- protected:
-  void Event_Run() override { fn_(); }
-
- private:
-  std::function<void()> fn_;
-};
-
-int StepsOf(std::function<void()> fn) {
-  auto worker = std::make_shared<StepWorker>(std::move(fn));
-  worker->SetStepMode(true);
-  worker->Run();
-  int steps = 0;
-  while (worker->Step()) ++steps;
-  return steps;
-}
-
-int YieldsOf(std::function<void()> fn) {
-  return StepsOf(std::move(fn)) - StepsOf([] {});
-}
+using testing_support::YieldsOf;
 
 // Writes type and creator codes, or skips the test where the file system refuses extended attributes.
 #define WRITE_CODES_OR_SKIP(path, type, creator)                            \
