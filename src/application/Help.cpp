@@ -5,6 +5,7 @@
 #include "platform/Bundle.h"
 #include "platform/SpecialFolders.h"
 #include "platform/Streams.h"
+#include "platform/ToolbarAutosave.h"
 #include "platform/Window.h"
 #include "shared/Globals.h"
 
@@ -12,7 +13,6 @@ namespace {
 
 // The setting in the bundle's Resources folder that holds the home page's address.
 const QString kHomePageSetting = QStringLiteral("HomePage.txt");
-const QString kOwnPreferenceFile = QStringLiteral("com.TAVONSoftwareJP.Uninstaller.plist");
 
 void OpenHelpDocument(const QString& bundleName, const QString& defaultFolderName) {
   auto document = BundleFiles::LocalizedFile(bundleName);
@@ -81,7 +81,7 @@ void App::Uninstall() {
   uninstalled_ = true;
   QString preferenceFile;
   if (const auto preferences = platform::SpecialFolder(platform::SpecialFolderKind::Preferences)) {
-    const auto file = preferences->Child(kOwnPreferenceFile);
+    const auto file = preferences->Child(platform::ApplicationPreferencesFileName());
     if (file && file->Exists()) preferenceFile = file->NativePath();
   }
   Globals::gShellAppleScript(QStringLiteral("deleteMyself"), bundle->NativePath(), preferenceFile);
