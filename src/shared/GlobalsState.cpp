@@ -13,8 +13,12 @@ int LeadingNumber(const QString& field) {
   qsizetype end = 0;
   while (end < field.size() && field[end].isDigit() && field[end].unicode() < 0x80) ++end;
   if (end == 0) return 0;
+  // Leading zeros are skipped before the cap, so that "0000000026" still reads 26.
+  qsizetype start = 0;
+  while (start < end && field[start] == QLatin1Char('0')) ++start;
+  if (start == end) return 0;
   bool ok = false;
-  const int value = field.left(std::min<qsizetype>(end, 6)).toInt(&ok);
+  const int value = field.mid(start, std::min<qsizetype>(end - start, 6)).toInt(&ok);
   return ok ? value : 0;
 }
 

@@ -46,6 +46,8 @@ TEST_F(VersionFlags, FollowMajorTimesHundredPlusMinor) {
     EXPECT_EQ(Globals::gBigSur, c.bigSur);
     EXPECT_EQ(Globals::gTahoe, c.tahoe);
   }
+  // Leading zeros are no digits of a long number.
+  EXPECT_EQ(Globals::gOSVersionNumber(QStringLiteral("0000000026.0000016")), 2616);
 }
 
 TEST_F(VersionFlags, AreNeverLoweredAgain) {
