@@ -141,6 +141,7 @@ class ToolbarObject : public Object {
   // A new item: the spaces from the toolbar itself, every other one from the delegate; none when the
   // delegate has none for the identifier.
   Id MakeItem(const QString& itemIdentifier, bool willBeInserted);
+  Id MakeItemForUser(const QString& itemIdentifier);
 
   // Changing the arrangement; each change is drawn and autosaved. Indexes out of range are ignored.
   bool InsertItem(const QString& itemIdentifier, int index);

@@ -307,9 +307,21 @@ Id ToolbarObject::MakeItem(const QString& itemIdentifier, bool willBeInserted) {
   return As<ToolbarItemObject>(item) != nullptr ? item : nullptr;
 }
 
+// An item the user puts into a live toolbar is a new control, enabled as made; its command may be disabled,
+// so it takes the state its menu form validates to, as the buttons already there show theirs.
+Id ToolbarObject::MakeItemForUser(const QString& itemIdentifier) {
+  Id item = MakeItem(itemIdentifier, true);
+  if (item == nullptr) return item;
+  auto& native = Self<ToolbarItemObject>(item);
+  if (const Id form = native.MenuForm(); form != nullptr && As<SegmentedControlObject>(native.view) != nullptr) {
+    Send(native.view, "setEnabled:forSegment:", {ValidateToolbarMenuItem(form), 0});
+  }
+  return item;
+}
+
 bool ToolbarObject::InsertItem(const QString& itemIdentifier, int index) {
   if (index < 0 || index > static_cast<int>(items_.size())) return false;
-  Id item = MakeItem(itemIdentifier, true);
+  Id item = MakeItemForUser(itemIdentifier);
   if (item == nullptr) return false;
   items_.insert(items_.begin() + index, item);
   ArrangementChanged();
@@ -334,7 +346,7 @@ void ToolbarObject::MoveItem(int from, int to) {
 void ToolbarObject::SetItemIdentifiers(const QStringList& identifiers) {
   items_.clear();
   for (const QString& itemIdentifier : identifiers) {
-    if (Id item = MakeItem(itemIdentifier, true)) items_.push_back(item);
+    if (Id item = MakeItemForUser(itemIdentifier)) items_.push_back(item);
   }
   ArrangementChanged();
 }

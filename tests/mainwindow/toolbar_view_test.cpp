@@ -190,3 +190,17 @@ TEST_F(ViewTest, CustomisationDialogEditsTheArrangement) {
 }
 
 }  // namespace
+
+TEST_F(ViewTest, AnItemTheUserAddsTakesTheStateItsCommandValidatesTo) {
+  const Id toolbar = ToolbarOf(window_);
+  auto& native = Native(toolbar);
+  native.RemoveItem(static_cast<int>(native.ItemIdentifiers().indexOf(kDelete)));
+  ASSERT_TRUE(native.InsertItem(kDelete, 0));
+  ASSERT_TRUE(native.InsertItem(kAuto, 0));
+  window_test::Settle(20);
+  EXPECT_FALSE(Button(kDelete)->isEnabled()) << "602 is disabled, so its new button is too";
+  EXPECT_TRUE(Button(kAuto)->isEnabled());
+  native.SetItemIdentifiers(kDefaultArrangement);
+  window_test::Settle(20);
+  EXPECT_FALSE(Button(kDelete)->isEnabled());
+}
