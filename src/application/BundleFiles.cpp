@@ -16,10 +16,9 @@ std::optional<platform::FolderItem> Existing(const std::optional<platform::Folde
 }  // namespace
 
 std::optional<platform::FolderItem> ResourcesFolder() {
-  auto contents = platform::ExecutableFile().Parent();
-  if (contents) contents = contents->Parent();
-  if (!contents) return std::nullopt;
-  return Existing(contents, QStringLiteral("Resources"));
+  auto resources = platform::ResourcesFolder();
+  if (!resources || !resources->Exists()) return std::nullopt;
+  return resources;
 }
 
 std::optional<platform::FolderItem> LocalizedFile(const QString& name) {

@@ -1,12 +1,13 @@
 #include "collection/Thread1.h"
 
 #include "mainwindow/Window1.h"
+#include "mainwindow/Window1Texts.h"
 #include "platform/Dialogs.h"
 #include "platform/Timer.h"
 
-namespace {
+using namespace Window1Texts;
 
-bool SameText(const QString& a, const char* b) { return a.compare(QLatin1String(b), Qt::CaseInsensitive) == 0; }
+namespace {
 
 std::function<void(Thread1&)>& RunBody() {
   static std::function<void(Thread1&)> body;
@@ -20,9 +21,9 @@ void Thread1::Event_Run() { Exec(); }
 void Thread1::Exec() {
   if (const std::function<void(Thread1&)> body = RunBody()) {
     body(*this);
-  } else if (SameText(pMode, "AutoItem")) {
+  } else if (SameText(pMode, kAutoItem)) {
     GetItem();
-  } else if (SameText(pMode, "FindItem")) {
+  } else if (SameText(pMode, kFindItem)) {
     FindItem();
   }
   pWin1->Timer1()->SetMode(platform::TimerMode::Single);
@@ -49,6 +50,6 @@ void Thread1::SetRunBodyForTesting(std::function<void(Thread1&)> body) { RunBody
 void Thread1::Event_Error(const QString& message) {
   platform::MsgBox(message);
   // The window lists nothing of a run that failed: what it found may be incomplete.
-  pWin1->pMode = SameText(pMode, "AutoItem") ? QStringLiteral("killAuto") : QStringLiteral("killFind");
+  pWin1->pMode = SameText(pMode, kAutoItem) ? kKillAuto : kKillFind;
   pWin1->Timer1()->SetMode(platform::TimerMode::Single);
 }

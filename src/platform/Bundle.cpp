@@ -27,6 +27,12 @@ FolderItem ExecutableFile() {
   return *FolderItem::FromNativeBytes("/");
 }
 
+std::optional<FolderItem> ResourcesFolder() {
+  auto contents = ExecutableFile().Parent();
+  if (contents) contents = contents->Parent();
+  return contents ? contents->Child(QStringLiteral("Resources")) : std::nullopt;
+}
+
 FolderItem DefaultFolder() {
   FolderItem folder = ExecutableFile();
   for (int level = 0; level < 4; ++level) {

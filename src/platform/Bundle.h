@@ -9,6 +9,9 @@ namespace platform {
 
 // The program's own executable file, from /proc/self/exe.
 FolderItem ExecutableFile();
+// The bundle's "Resources" folder, beside the executable's folder: <bundle>/Contents/Resources. It need not
+// exist; none when the executable has no folder two levels up.
+std::optional<FolderItem> ResourcesFolder();
 // The folder that an empty path names: the one that holds the bundle (four levels above the executable).
 FolderItem DefaultFolder();
 

@@ -11,12 +11,6 @@ namespace {
 // Bundle pictures are small; anything larger is not one of them.
 constexpr qint64 kMaxPictureBytes = 4 * 1024 * 1024;
 
-std::optional<FolderItem> ResourcesFolder() {
-  std::optional<FolderItem> contents = ExecutableFile().Parent();
-  if (contents) contents = contents->Parent();
-  return contents ? contents->Child(QStringLiteral("Resources")) : std::nullopt;
-}
-
 // A picture of the bundle by its file name, or by its name without ".png".
 Id ImageNamed(const Id& cls, const QString& name) {
   const std::optional<FolderItem> resources = ResourcesFolder();

@@ -21,14 +21,8 @@ struct BundlePicture {
   std::optional<platform::Picture> picture;
 };
 
-std::optional<platform::FolderItem> ResourcesFolder() {
-  const auto macOS = platform::ExecutableFile().Parent();
-  const auto contents = macOS ? macOS->Parent() : std::nullopt;
-  return contents ? contents->Child(QStringLiteral("Resources")) : std::nullopt;
-}
-
 std::optional<platform::Picture> Load(const QString& fileName) {
-  const auto resources = ResourcesFolder();
+  const auto resources = platform::ResourcesFolder();
   const auto file = resources ? resources->Child(fileName) : std::nullopt;
   const auto bytes = file ? platform::ReadRegularFile(*file, kMaxPictureBytes) : std::nullopt;
   if (!bytes) return std::nullopt;

@@ -19,10 +19,7 @@ QList<QByteArray> ScriptArguments(const QString& scriptName, const QString& argu
 
 // Resources beside the executable's folder: <bundle>/Contents/Resources.
 std::optional<platform::FolderItem> ScriptFile(const QString& scriptName) {
-  auto contents = platform::ExecutableFile().Parent();
-  if (contents) contents = contents->Parent();
-  if (!contents) return std::nullopt;
-  const auto resources = contents->Child(QStringLiteral("Resources"));
+  const auto resources = platform::ResourcesFolder();
   if (!resources || !resources->Exists()) return std::nullopt;
   auto script = resources->Child(scriptName + QStringLiteral(".scpt"));
   if (!script || !script->Exists()) return std::nullopt;
