@@ -11,9 +11,9 @@
 #include <fstream>
 
 #include "mainwindow/Window1.h"
-#include "platform/Bundle.h"
-#include "platform/ListBox.h"
-#include "platform/Scheduler.h"
+#include "platform/system/Bundle.h"
+#include "platform/system/Scheduler.h"
+#include "platform/ui/ListBox.h"
 #include "shared/Globals.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <memory>
 #include <thread>
 
-#include "platform/Scheduler.h"
+#include "platform/system/Scheduler.h"
 
 namespace {
 

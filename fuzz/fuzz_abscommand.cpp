@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "AbsCommand.h"
-#include "platform/FolderItem.h"
+#include "platform/system/FolderItem.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "application/Catalogue.h"
-#include "platform/Scheduler.h"
+#include "platform/system/Scheduler.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include <QByteArray>
 
-#include "platform/Scheduler.h"
+#include "platform/system/Scheduler.h"
 #include "shared/Enigma.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {

@@ -1,6 +1,6 @@
 #include "application/Startup.h"
 #include "mainwindow/Window1.h"
-#include "platform/Application.h"
+#include "platform/ui/Application.h"
 
 int main(int argc, char** argv) {
   platform::Runtime runtime(argc, argv);

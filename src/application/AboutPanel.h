@@ -2,8 +2,8 @@
 
 #include <memory>
 
-#include "platform/Window.h"
-#include "platform/WindowLabel.h"
+#include "platform/ui/Window.h"
+#include "platform/ui/WindowLabel.h"
 
 // The small fixed panel that names the application, its version and its maker.
 class AboutPanel : public platform::Window {

@@ -2,10 +2,10 @@
 
 #include "application/BundleFiles.h"
 #include "application/Catalogue.h"
-#include "platform/Dialogs.h"
-#include "platform/Menu.h"
-#include "platform/Scheduler.h"
-#include "platform/Streams.h"
+#include "platform/system/Scheduler.h"
+#include "platform/system/Streams.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/Menu.h"
 #include "shared/Globals.h"
 
 namespace {

@@ -4,8 +4,8 @@
 #include <functional>
 #include <optional>
 
-#include "platform/Application.h"
-#include "platform/FolderItem.h"
+#include "platform/system/FolderItem.h"
+#include "platform/ui/Application.h"
 
 namespace platform {
 class MenuItem;

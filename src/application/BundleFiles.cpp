@@ -1,6 +1,6 @@
 #include "application/BundleFiles.h"
 
-#include "platform/Bundle.h"
+#include "platform/system/Bundle.h"
 
 namespace BundleFiles {
 

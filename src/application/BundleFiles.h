@@ -3,7 +3,7 @@
 #include <QString>
 #include <optional>
 
-#include "platform/FolderItem.h"
+#include "platform/system/FolderItem.h"
 
 // Where the application's own files lie: in the bundle that holds the executable, or in the default folder.
 namespace BundleFiles {

@@ -1,8 +1,8 @@
 #include "application/Catalogue.h"
 
-#include "platform/Scheduler.h"
-#include "platform/Streams.h"
-#include "platform/TextEncoding.h"
+#include "platform/system/Scheduler.h"
+#include "platform/system/Streams.h"
+#include "platform/system/TextEncoding.h"
 
 namespace Catalogue {
 

@@ -4,7 +4,7 @@
 #include <QString>
 #include <vector>
 
-#include "platform/Dictionary.h"
+#include "platform/system/Dictionary.h"
 
 // The catalogue file "appList.txt": one value per line, entry after entry.
 namespace Catalogue {

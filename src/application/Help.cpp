@@ -2,11 +2,11 @@
 
 #include "application/App.h"
 #include "application/BundleFiles.h"
-#include "platform/Bundle.h"
-#include "platform/SpecialFolders.h"
-#include "platform/Streams.h"
-#include "platform/ToolbarAutosave.h"
-#include "platform/Window.h"
+#include "platform/system/Bundle.h"
+#include "platform/system/SpecialFolders.h"
+#include "platform/system/Streams.h"
+#include "platform/toolbar/ToolbarAutosave.h"
+#include "platform/ui/Window.h"
 #include "shared/Globals.h"
 
 namespace {

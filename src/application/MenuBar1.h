@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/Menu.h"
+#include "platform/ui/Menu.h"
 
 // The one menu bar of the application and its main window: File, Edit and Help.
 class MenuBar1 : public platform::MenuBar {

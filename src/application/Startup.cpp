@@ -3,7 +3,7 @@
 #include <exception>
 
 #include "application/MenuBar1.h"
-#include "platform/Window.h"
+#include "platform/ui/Window.h"
 
 namespace Startup {
 

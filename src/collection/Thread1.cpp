@@ -2,8 +2,8 @@
 
 #include "mainwindow/Window1.h"
 #include "mainwindow/Window1Texts.h"
-#include "platform/Dialogs.h"
-#include "platform/Timer.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/Timer.h"
 
 using namespace Window1Texts;
 

@@ -5,8 +5,8 @@
 #include <memory>
 #include <optional>
 
-#include "platform/FolderItem.h"
-#include "platform/Scheduler.h"
+#include "platform/system/FolderItem.h"
+#include "platform/system/Scheduler.h"
 
 class Window1;
 

@@ -3,8 +3,8 @@
 #include <QSet>
 #include <span>
 
-#include "platform/Dialogs.h"
-#include "platform/ObjcAppKit.h"
+#include "platform/toolbar/ObjcAppKit.h"
+#include "platform/ui/Dialogs.h"
 #include "shared/Globals.h"
 #include "shared/NSGlobals.h"
 

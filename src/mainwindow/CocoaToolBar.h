@@ -3,7 +3,7 @@
 #include <QString>
 #include <functional>
 
-#include "platform/Objc.h"
+#include "platform/toolbar/Objc.h"
 
 namespace platform {
 class Window;

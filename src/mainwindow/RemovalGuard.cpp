@@ -6,8 +6,8 @@
 #include <optional>
 
 #include "application/App.h"
-#include "platform/Bundle.h"
-#include "platform/SpecialFolders.h"
+#include "platform/system/Bundle.h"
+#include "platform/system/SpecialFolders.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <QByteArray>
 #include <vector>
 
-#include "platform/FolderItem.h"
+#include "platform/system/FolderItem.h"
 
 // The places that no list offers for removal and that the removal never moves to the Trash, whatever a
 // catalogue, a stored path or a list cell names: "/", the home folder, each special folder and every

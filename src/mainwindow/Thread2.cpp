@@ -2,8 +2,8 @@
 
 #include "mainwindow/RemovalGuard.h"
 #include "mainwindow/Window1.h"
-#include "platform/Dialogs.h"
-#include "platform/Timer.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/Timer.h"
 #include "shared/Globals.h"
 
 void Thread2::Event_Run() {

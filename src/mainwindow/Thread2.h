@@ -3,7 +3,7 @@
 #include <QString>
 #include <memory>
 
-#include "platform/Scheduler.h"
+#include "platform/system/Scheduler.h"
 
 class Window1;
 

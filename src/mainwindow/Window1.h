@@ -5,9 +5,9 @@
 #include <memory>
 #include <vector>
 
-#include "platform/Dictionary.h"
-#include "platform/Objc.h"
-#include "platform/Window.h"
+#include "platform/system/Dictionary.h"
+#include "platform/toolbar/Objc.h"
+#include "platform/ui/Window.h"
 
 namespace platform {
 class ListBox;

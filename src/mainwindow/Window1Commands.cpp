@@ -1,7 +1,7 @@
 #include "mainwindow/Window1.h"
-#include "platform/Objc.h"
-#include "platform/ObjcAppKit.h"
-#include "platform/Scheduler.h"
+#include "platform/system/Scheduler.h"
+#include "platform/toolbar/Objc.h"
+#include "platform/toolbar/ObjcAppKit.h"
 
 using platform::objc::Id;
 using platform::objc::Send;

@@ -4,12 +4,12 @@
 #include "application/App.h"
 #include "application/MenuBar1.h"
 #include "mainwindow/Window1.h"
-#include "platform/CheckBox.h"
-#include "platform/Label.h"
-#include "platform/ListBox.h"
-#include "platform/ProgressWheel.h"
-#include "platform/Scheduler.h"
-#include "platform/Timer.h"
+#include "platform/system/Scheduler.h"
+#include "platform/ui/CheckBox.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/ListBox.h"
+#include "platform/ui/ProgressWheel.h"
+#include "platform/ui/Timer.h"
 #include "shared/Globals.h"
 
 struct Window1::Controls {

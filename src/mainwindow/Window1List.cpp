@@ -4,9 +4,9 @@
 #include "mainwindow/RemovalGuard.h"
 #include "mainwindow/Window1.h"
 #include "mainwindow/Window1Texts.h"
-#include "platform/Graphics.h"
-#include "platform/ListBox.h"
-#include "platform/Scheduler.h"
+#include "platform/system/Scheduler.h"
+#include "platform/ui/Graphics.h"
+#include "platform/ui/ListBox.h"
 
 using namespace Window1Texts;
 

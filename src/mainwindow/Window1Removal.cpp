@@ -2,11 +2,11 @@
 #include "mainwindow/Thread2.h"
 #include "mainwindow/Window1.h"
 #include "mainwindow/Window1Texts.h"
-#include "platform/Label.h"
-#include "platform/ListBox.h"
-#include "platform/ProgressWheel.h"
-#include "platform/Scheduler.h"
-#include "platform/Timer.h"
+#include "platform/system/Scheduler.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/ListBox.h"
+#include "platform/ui/ProgressWheel.h"
+#include "platform/ui/Timer.h"
 #include "shared/Globals.h"
 
 using namespace Window1Texts;

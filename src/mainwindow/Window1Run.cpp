@@ -1,11 +1,11 @@
 #include "collection/Thread1.h"
 #include "mainwindow/Window1.h"
 #include "mainwindow/Window1Texts.h"
-#include "platform/Dialogs.h"
-#include "platform/Label.h"
-#include "platform/ListBox.h"
-#include "platform/ProgressWheel.h"
-#include "platform/SpecialFolders.h"
+#include "platform/system/SpecialFolders.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/ListBox.h"
+#include "platform/ui/ProgressWheel.h"
 #include "shared/Globals.h"
 
 using namespace Window1Texts;

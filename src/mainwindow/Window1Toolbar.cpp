@@ -1,9 +1,9 @@
 #include "mainwindow/CocoaToolBar.h"
 #include "mainwindow/Window1.h"
 #include "mainwindow/Window1Texts.h"
-#include "platform/Dialogs.h"
-#include "platform/Objc.h"
-#include "platform/ObjcAppKit.h"
+#include "platform/toolbar/Objc.h"
+#include "platform/toolbar/ObjcAppKit.h"
+#include "platform/ui/Dialogs.h"
 
 using platform::objc::Id;
 using platform::objc::Send;

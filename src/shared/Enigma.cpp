@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "platform/Scheduler.h"
+#include "platform/system/Scheduler.h"
 #include "shared/EnigmaTables.h"
 
 namespace Enigma {

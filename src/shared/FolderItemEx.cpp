@@ -1,6 +1,6 @@
 #include "shared/FolderItemEx.h"
 
-#include "platform/FinderInfo.h"
+#include "platform/system/FinderInfo.h"
 
 namespace FolderItemEx {
 

@@ -2,7 +2,7 @@
 
 #include <QString>
 
-#include "platform/FolderItem.h"
+#include "platform/system/FolderItem.h"
 
 // The four-character type and creator codes of file-system items.
 namespace FolderItemEx {

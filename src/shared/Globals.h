@@ -5,9 +5,9 @@
 #include <optional>
 #include <vector>
 
-#include "platform/Dictionary.h"
-#include "platform/FolderItem.h"
-#include "platform/Picture.h"
+#include "platform/system/Dictionary.h"
+#include "platform/system/FolderItem.h"
+#include "platform/system/Picture.h"
 
 class QWidget;
 

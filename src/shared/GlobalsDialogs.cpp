@@ -1,7 +1,7 @@
 #include <QLocale>
 #include <QTime>
 
-#include "platform/Dialogs.h"
+#include "platform/ui/Dialogs.h"
 #include "shared/Globals.h"
 
 namespace Globals {

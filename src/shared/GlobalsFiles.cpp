@@ -1,7 +1,7 @@
 #include <QStringList>
 
-#include "platform/Scheduler.h"
-#include "platform/Streams.h"
+#include "platform/system/Scheduler.h"
+#include "platform/system/Streams.h"
 #include "shared/FolderItemEx.h"
 #include "shared/Globals.h"
 

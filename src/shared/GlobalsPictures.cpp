@@ -1,9 +1,9 @@
 #include <QPainter>
 #include <mutex>
 
-#include "platform/Bundle.h"
-#include "platform/Streams.h"
-#include "platform/WorkspaceIcon.h"
+#include "platform/system/Bundle.h"
+#include "platform/system/Streams.h"
+#include "platform/system/WorkspaceIcon.h"
 #include "shared/Globals.h"
 
 namespace Globals {

@@ -1,8 +1,8 @@
 #include <chrono>
 
-#include "platform/Bundle.h"
-#include "platform/Process.h"
-#include "platform/Scheduler.h"
+#include "platform/system/Bundle.h"
+#include "platform/system/Process.h"
+#include "platform/system/Scheduler.h"
 #include "shared/Globals.h"
 
 namespace Globals {

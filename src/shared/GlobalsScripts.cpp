@@ -1,6 +1,6 @@
-#include "platform/Bundle.h"
-#include "platform/Dialogs.h"
-#include "platform/Process.h"
+#include "platform/system/Bundle.h"
+#include "platform/system/Process.h"
+#include "platform/ui/Dialogs.h"
 #include "shared/Globals.h"
 
 namespace Globals {

@@ -2,7 +2,7 @@
 
 #include <QString>
 
-#include "platform/TextEncoding.h"
+#include "platform/system/TextEncoding.h"
 
 // Conversion between Japanese text encodings, named by the texts "デフォルト", "Shift-JIS", "UTF-8",
 // "UTF-16", "EUC", "JIS" and, as a source only, "Auto".

@@ -6,8 +6,8 @@
 #include <QUrl>
 #include <vector>
 
-#include "platform/Application.h"
-#include "platform/Bundle.h"
+#include "platform/system/Bundle.h"
+#include "platform/ui/Application.h"
 #include "support/TempTree.h"
 
 namespace app_test {

@@ -10,7 +10,7 @@
 #include "AppTestKit.h"
 #include "application/App.h"
 #include "application/Catalogue.h"
-#include "platform/ScriptedDialogs.h"
+#include "platform/ui/ScriptedDialogs.h"
 #include "shared/Globals.h"
 
 using Catalogue::Key;

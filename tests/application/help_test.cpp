@@ -2,7 +2,7 @@
 
 #include "AppTestKit.h"
 #include "application/App.h"
-#include "platform/ScriptedDialogs.h"
+#include "platform/ui/ScriptedDialogs.h"
 
 using platform::DialogButton;
 using platform::ScriptedDialogs;

@@ -8,7 +8,7 @@
 #include "application/App.h"
 #include "application/MenuBar1.h"
 #include "application/Startup.h"
-#include "platform/Window.h"
+#include "platform/ui/Window.h"
 
 namespace {
 

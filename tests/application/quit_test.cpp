@@ -10,9 +10,9 @@
 #include "application/App.h"
 #include "application/MenuBar1.h"
 #include "application/Startup.h"
-#include "platform/Scheduler.h"
-#include "platform/ScriptedDialogs.h"
-#include "platform/Window.h"
+#include "platform/system/Scheduler.h"
+#include "platform/ui/ScriptedDialogs.h"
+#include "platform/ui/Window.h"
 
 using testing_support::TempTree;
 

@@ -9,8 +9,8 @@
 #include "AppTestKit.h"
 #include "application/App.h"
 #include "application/Startup.h"
-#include "platform/ScriptedDialogs.h"
-#include "platform/Window.h"
+#include "platform/ui/ScriptedDialogs.h"
+#include "platform/ui/Window.h"
 #include "shared/Globals.h"
 #include "support/TempTree.h"
 

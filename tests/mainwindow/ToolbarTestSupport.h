@@ -9,11 +9,11 @@
 
 #include "WindowTestSupport.h"
 #include "mainwindow/CocoaToolBar.h"
-#include "platform/ObjcAppKit.h"
-#include "platform/ScriptedDialogs.h"
-#include "platform/ToolbarAutosave.h"
-#include "platform/ToolbarView.h"
-#include "platform/Window.h"
+#include "platform/toolbar/ObjcAppKit.h"
+#include "platform/toolbar/ToolbarAutosave.h"
+#include "platform/toolbar/ToolbarView.h"
+#include "platform/ui/ScriptedDialogs.h"
+#include "platform/ui/Window.h"
 #include "support/TempTree.h"
 
 namespace toolbar_test {

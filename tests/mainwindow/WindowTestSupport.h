@@ -18,12 +18,12 @@
 
 #include "collection/Thread1.h"
 #include "mainwindow/Window1.h"
-#include "platform/Bundle.h"
-#include "platform/Dictionary.h"
-#include "platform/Label.h"
-#include "platform/ListBox.h"
-#include "platform/ProgressWheel.h"
-#include "platform/Scheduler.h"
+#include "platform/system/Bundle.h"
+#include "platform/system/Dictionary.h"
+#include "platform/system/Scheduler.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/ListBox.h"
+#include "platform/ui/ProgressWheel.h"
 #include "shared/Globals.h"
 
 namespace window_test {

@@ -13,11 +13,11 @@
 #include <vector>
 
 #include "WindowTestSupport.h"
-#include "platform/CheckBox.h"
-#include "platform/Graphics.h"
-#include "platform/ListBox.h"
-#include "platform/Timer.h"
-#include "platform/Window.h"
+#include "platform/ui/CheckBox.h"
+#include "platform/ui/Graphics.h"
+#include "platform/ui/ListBox.h"
+#include "platform/ui/Timer.h"
+#include "platform/ui/Window.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <QToolButton>
 
 #include "ToolbarTestSupport.h"
-#include "platform/ToolbarCustomize.h"
+#include "platform/toolbar/ToolbarCustomize.h"
 
 namespace {
 

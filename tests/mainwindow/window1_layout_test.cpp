@@ -10,9 +10,9 @@
 
 #include "WindowTestSupport.h"
 #include "application/App.h"
-#include "platform/CheckBox.h"
-#include "platform/ScriptedDialogs.h"
-#include "platform/Timer.h"
+#include "platform/ui/CheckBox.h"
+#include "platform/ui/ScriptedDialogs.h"
+#include "platform/ui/Timer.h"
 #include "support/TempTree.h"
 
 namespace {

@@ -9,7 +9,7 @@
 
 #include "WindowTestSupport.h"
 #include "application/App.h"
-#include "platform/ScriptedDialogs.h"
+#include "platform/ui/ScriptedDialogs.h"
 #include "support/TempTree.h"
 
 namespace {

@@ -11,8 +11,8 @@
 #include <QTreeView>
 
 #include "WindowTestSupport.h"
-#include "platform/ScriptedDialogs.h"
-#include "platform/Streams.h"
+#include "platform/system/Streams.h"
+#include "platform/ui/ScriptedDialogs.h"
 #include "support/TempTree.h"
 
 namespace {

@@ -9,9 +9,9 @@
 #include <QFileInfo>
 
 #include "WindowTestSupport.h"
-#include "platform/ScriptedDialogs.h"
-#include "platform/SpecialFolders.h"
-#include "platform/Timer.h"
+#include "platform/system/SpecialFolders.h"
+#include "platform/ui/ScriptedDialogs.h"
+#include "platform/ui/Timer.h"
 #include "support/TempTree.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <stdexcept>
 
 #include "WindowTestSupport.h"
-#include "platform/ScriptedDialogs.h"
+#include "platform/ui/ScriptedDialogs.h"
 #include "support/TempTree.h"
 
 namespace {

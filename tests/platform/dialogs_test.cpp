@@ -14,9 +14,9 @@
 #include <functional>
 #include <thread>
 
-#include "platform/Dialogs.h"
-#include "platform/Scheduler.h"
-#include "platform/ScriptedDialogs.h"
+#include "platform/system/Scheduler.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/ScriptedDialogs.h"
 #include "support/TempTree.h"
 #include "support/Workers.h"
 

@@ -3,10 +3,10 @@
 
 #include <QFile>
 
-#include "platform/Dictionary.h"
-#include "platform/FinderInfo.h"
-#include "platform/FolderItem.h"
-#include "platform/Streams.h"
+#include "platform/system/Dictionary.h"
+#include "platform/system/FinderInfo.h"
+#include "platform/system/FolderItem.h"
+#include "platform/system/Streams.h"
 #include "support/TempTree.h"
 
 using platform::FolderItem;

@@ -6,10 +6,10 @@
 #include <QFile>
 #include <QImage>
 
-#include "platform/Bundle.h"
-#include "platform/Objc.h"
-#include "platform/ObjcAppKit.h"
-#include "platform/ToolbarAutosave.h"
+#include "platform/system/Bundle.h"
+#include "platform/toolbar/Objc.h"
+#include "platform/toolbar/ObjcAppKit.h"
+#include "platform/toolbar/ToolbarAutosave.h"
 #include "support/TempTree.h"
 
 namespace {

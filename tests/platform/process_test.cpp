@@ -9,8 +9,8 @@
 #include <functional>
 #include <thread>
 
-#include "platform/Process.h"
-#include "platform/Scheduler.h"
+#include "platform/system/Process.h"
+#include "platform/system/Scheduler.h"
 #include "support/TempTree.h"
 #include "support/Workers.h"
 

@@ -10,8 +10,8 @@
 #include <future>
 #include <thread>
 
-#include "platform/Dialogs.h"
-#include "platform/Scheduler.h"
+#include "platform/system/Scheduler.h"
+#include "platform/ui/Dialogs.h"
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;

@@ -3,8 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
-#include "platform/FolderItem.h"
-#include "platform/TextEncoding.h"
+#include "platform/system/FolderItem.h"
+#include "platform/system/TextEncoding.h"
 
 using platform::ConvertEncoding;
 using platform::EncText;

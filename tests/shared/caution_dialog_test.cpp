@@ -10,7 +10,7 @@
 #include <functional>
 #include <memory>
 
-#include "platform/ScriptedDialogs.h"
+#include "platform/ui/ScriptedDialogs.h"
 #include "shared/Globals.h"
 
 using platform::DialogButton;

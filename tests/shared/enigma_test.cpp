@@ -4,7 +4,7 @@
 #include <functional>
 #include <memory>
 
-#include "platform/Scheduler.h"
+#include "platform/system/Scheduler.h"
 
 #include "shared/Enigma.h"
 #include "shared/EnigmaTables.h"

@@ -5,8 +5,8 @@
 #include <functional>
 #include <memory>
 
-#include "platform/FinderInfo.h"
-#include "platform/Scheduler.h"
+#include "platform/system/FinderInfo.h"
+#include "platform/system/Scheduler.h"
 #include "shared/FolderItemEx.h"
 #include "shared/Globals.h"
 #include "support/TempTree.h"

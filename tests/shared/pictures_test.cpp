@@ -7,9 +7,9 @@
 #include <QMimeDatabase>
 #include <thread>
 
-#include "platform/Bundle.h"
-#include "platform/Scheduler.h"
-#include "platform/WorkspaceIcon.h"
+#include "platform/system/Bundle.h"
+#include "platform/system/Scheduler.h"
+#include "platform/system/WorkspaceIcon.h"
 #include "shared/Globals.h"
 #include "shared/NSGlobals.h"
 #include "support/TempTree.h"

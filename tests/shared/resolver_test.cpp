@@ -2,7 +2,7 @@
 
 #include <QFile>
 
-#include "platform/Bundle.h"
+#include "platform/system/Bundle.h"
 #include "shared/Globals.h"
 #include "support/TempTree.h"
 

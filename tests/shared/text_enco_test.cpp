@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/FolderItem.h"
+#include "platform/system/FolderItem.h"
 #include "shared/TextEnco.h"
 
 using platform::ConvertEncoding;

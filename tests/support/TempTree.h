@@ -4,7 +4,7 @@
 #include <QString>
 #include <QTemporaryDir>
 
-#include "platform/FolderItem.h"
+#include "platform/system/FolderItem.h"
 
 namespace testing_support {
 

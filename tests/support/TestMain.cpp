@@ -2,7 +2,7 @@
 
 #include <QApplication>
 
-#include "platform/Scheduler.h"
+#include "platform/system/Scheduler.h"
 
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM",

@@ -3,7 +3,7 @@
 #include <functional>
 #include <memory>
 
-#include "platform/Scheduler.h"
+#include "platform/system/Scheduler.h"
 
 namespace testing_support {
 

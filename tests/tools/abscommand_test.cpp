@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "AbsCommand.h"
-#include "platform/Process.h"
+#include "platform/system/Process.h"
 
 using abscommand::MountTable;
 

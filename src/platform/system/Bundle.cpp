@@ -1,0 +1,44 @@
+#include "platform/system/Bundle.h"
+
+#include <unistd.h>
+
+#include <array>
+
+namespace platform {
+
+namespace {
+std::optional<QString>& TestExecutable() {
+  static std::optional<QString> path;
+  return path;
+}
+}  // namespace
+
+void SetExecutableFileForTesting(std::optional<QString> nativePath) { TestExecutable() = std::move(nativePath); }
+
+FolderItem ExecutableFile() {
+  if (const auto& test = TestExecutable()) {
+    if (auto item = FolderItem::FromNativePath(*test)) return *item;
+  }
+  std::array<char, 4096> buffer{};
+  const ssize_t n = ::readlink("/proc/self/exe", buffer.data(), buffer.size() - 1);
+  if (n > 0) {
+    if (auto item = FolderItem::FromNativeBytes(QByteArray(buffer.data(), n))) return *item;
+  }
+  return *FolderItem::FromNativeBytes("/");
+}
+
+std::optional<FolderItem> ResourcesFolder() {
+  auto contents = ExecutableFile().Parent();
+  if (contents) contents = contents->Parent();
+  return contents ? contents->Child(QStringLiteral("Resources")) : std::nullopt;
+}
+
+FolderItem DefaultFolder() {
+  FolderItem folder = ExecutableFile();
+  for (int level = 0; level < 4; ++level) {
+    if (auto parent = folder.Parent()) folder = *parent;
+  }
+  return folder;
+}
+
+}  // namespace platform

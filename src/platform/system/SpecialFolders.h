@@ -1,0 +1,17 @@
+#pragma once
+
+#include <optional>
+
+#include "platform/system/FolderItem.h"
+
+namespace platform {
+
+// The standard folders, laid out under the home folder as on the desktop the system came from.
+// Applications = $HOME/Applications, Preferences = $HOME/Library/Preferences, Application Support =
+// $HOME/Library/Application Support, Documents = the XDG documents folder, Temporary = a private per-user
+// folder (mode 0700) under $TMPDIR or /tmp, made when missing. None when the place cannot be had safely.
+enum class SpecialFolderKind { Home, Applications, Preferences, ApplicationSupport, Documents, Temporary };
+
+std::optional<FolderItem> SpecialFolder(SpecialFolderKind kind);
+
+}  // namespace platform

@@ -1,0 +1,223 @@
+#include "platform/ui/Application.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QEvent>
+#include <QFont>
+#include <QFontDatabase>
+#include <QSessionManager>
+#include <QSocketNotifier>
+#include <exception>
+
+#include "platform/system/Scheduler.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/Menu.h"
+#include "platform/ui/Window.h"
+
+namespace platform {
+
+namespace {
+
+Application*& Current() {
+  static Application* current = nullptr;
+  return current;
+}
+
+std::function<void(const QUrl&)>& DesktopOpener() {
+  static std::function<void(const QUrl&)> opener;
+  return opener;
+}
+
+void RequestQuit() {
+  if (Application* app = Application::Instance()) {
+    app->Quit();
+  } else {
+    QCoreApplication::exit(0);
+  }
+}
+
+// Qt's own quit requests (the session manager's, the platform's) take the application's one way to quit.
+class QuitFilter : public QObject {
+ public:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::Quit || watched != QCoreApplication::instance()) return false;
+    if (Application::Instance() == nullptr) return false;
+    RequestQuit();
+    return true;
+  }
+};
+
+// Signals reach the event loop through a pipe: a handler may do nothing but write to it.
+int g_signalPipe[2] = {-1, -1};
+
+extern "C" void OnQuitSignal(int) {
+  const int savedErrno = errno;
+  const char byte = 1;
+  if (::write(g_signalPipe[1], &byte, 1) < 0) {
+  }
+  errno = savedErrno;
+}
+
+std::unique_ptr<QObject> WatchQuitSignals() {
+  if (::pipe2(g_signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return nullptr;
+  auto notifier = std::make_unique<QSocketNotifier>(g_signalPipe[0], QSocketNotifier::Read);
+  QObject::connect(notifier.get(), &QSocketNotifier::activated, notifier.get(), [] {
+    char buffer[64];
+    while (::read(g_signalPipe[0], buffer, sizeof buffer) > 0) {
+    }
+    RequestQuit();
+  });
+  struct sigaction action {};
+  action.sa_handler = OnQuitSignal;
+  sigemptyset(&action.sa_mask);
+  // A second signal while quitting takes the default action, so a hung quit can still be ended.
+  action.sa_flags = SA_RESTART | SA_RESETHAND;
+  for (const int signal : {SIGTERM, SIGHUP, SIGINT}) {
+    // A signal the starter chose to ignore (nohup, a background job) stays ignored.
+    struct sigaction previous {};
+    if (::sigaction(signal, nullptr, &previous) == 0 && previous.sa_handler == SIG_IGN) continue;
+    ::sigaction(signal, &action, nullptr);
+  }
+  return notifier;
+}
+
+}  // namespace
+
+void PreferJapaneseFont() {
+  const QStringList families = QFontDatabase::families();
+  for (const char* name : {"Noto Sans CJK JP", "Noto Sans JP", "IPAGothic", "VL Gothic"}) {
+    const QString family = QString::fromLatin1(name);
+    if (!families.contains(family)) continue;
+    QFont font = QApplication::font();
+    QStringList list = font.families();
+    if (list.isEmpty()) list.append(font.family());
+    if (!list.contains(family)) list.append(family);
+    font.setFamilies(list);
+    QApplication::setFont(font);
+    return;
+  }
+}
+
+Runtime::Runtime(int& argc, char** argv) {
+  app_ = std::make_unique<QApplication>(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("TAVON Uninstaller"));
+  // Only the application's own quit ends it, so the close event always runs.
+  QApplication::setQuitOnLastWindowClosed(false);
+  PreferJapaneseFont();
+  InitScheduler();
+  signalWatch_ = WatchQuitSignals();
+}
+
+Runtime::~Runtime() {
+  signalWatch_.reset();
+  app_.reset();
+}
+
+Application::Application() : quitFilter_(std::make_unique<QuitFilter>()) {
+  Current() = this;
+  if (QCoreApplication* core = QCoreApplication::instance()) core->installEventFilter(quitFilter_.get());
+  if (auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+    QObject::connect(gui, &QGuiApplication::commitDataRequest, quitFilter_.get(),
+                     [](QSessionManager&) { RequestQuit(); });
+  }
+}
+
+Application::~Application() {
+  if (Current() == this) Current() = nullptr;
+}
+
+Application* Application::Instance() { return Current(); }
+
+void Application::SetMenuBar(MenuBar* bar) {
+  menuBar_ = bar;
+  RefreshMenuStates();
+}
+
+void Application::AddMenuHandler(const QString& itemName, std::function<bool()> handler) {
+  if (!handlers_.contains(itemName)) handlerOrder_.append(itemName);
+  handlers_.insert(itemName, std::move(handler));
+  RefreshMenuStates();
+}
+
+bool Application::HasMenuHandler(const QString& itemName) const { return handlers_.contains(itemName); }
+
+void Application::RefreshMenuStates() {
+  if (menuBar_ != nullptr) menuBar_->RefreshEnabled();
+}
+
+template <typename Fn>
+void Application::Guarded(Fn&& fn) {
+  try {
+    fn();
+  } catch (const std::exception& error) {
+    ReportUnhandledError(QString::fromUtf8(error.what()));
+  }
+}
+
+void Application::MenuItemChosen(const MenuItem& item) {
+  AssertMainThread("MenuItemChosen");
+  bool handled = false;
+  const auto found = handlers_.constFind(item.Name());
+  if (found != handlers_.constEnd()) {
+    const std::function<bool()> handler = *found;
+    Guarded([&] { handled = handler(); });
+  }
+  if (!handled && item.Kind() == MenuItemKind::Quit) Quit();
+}
+
+void Application::Open() {
+  Guarded([this] { Event_Open(); });
+}
+
+int Application::Run(const std::function<void()>& lateStartup) {
+  Open();
+  if (!quitting_) Guarded(lateStartup);
+  if (quitting_) return exitStatus_;
+  const int status = QApplication::exec();
+  if (!quitting_) {
+    // The loop was ended some other way: the close event still runs once.
+    quitting_ = true;
+    exitStatus_ = status;
+    Guarded([this] { Event_Close(); });
+  }
+  return exitStatus_;
+}
+
+void Application::Quit(int exitStatus) {
+  AssertMainThread("Quit");
+  if (quitting_) return;
+  bool refused = false;
+  Guarded([&] { refused = Event_CancelClose(); });
+  if (refused || quitting_) return;
+  quitting_ = true;
+  exitStatus_ = exitStatus;
+  Guarded([this] { Event_Close(); });
+  QApplication::closeAllWindows();
+  QCoreApplication::exit(exitStatus);
+}
+
+void Application::ReportUnhandledError(const QString& what) {
+  MsgBox(QStringLiteral("予期しないエラーが発生しました。\n") + what);
+}
+
+void OpenURL(const QUrl& url) {
+  if (const auto& opener = DesktopOpener()) {
+    opener(url);
+    return;
+  }
+  QDesktopServices::openUrl(url);
+}
+
+void OpenDocument(const FolderItem& item) {
+  // Percent-encoded bytes, so a name that is not UTF-8 still names the same file.
+  OpenURL(QUrl::fromEncoded(QByteArrayLiteral("file://") + item.NativeBytes().toPercentEncoding("/")));
+}
+
+void SetDesktopOpenerForTesting(std::function<void(const QUrl&)> opener) { DesktopOpener() = std::move(opener); }
+
+}  // namespace platform

@@ -1,0 +1,122 @@
+#pragma once
+
+#include <QHash>
+#include <QString>
+#include <QUrl>
+#include <functional>
+#include <memory>
+
+#include "platform/system/FolderItem.h"
+
+class QApplication;
+class QObject;
+
+namespace platform {
+
+class MenuBar;
+class MenuItem;
+class Window;
+
+// The process's Qt runtime, made first thing in main and kept until main returns. It also turns the
+// signals a session sends when it ends (SIGTERM, SIGHUP) and Ctrl+C into a request to quit.
+class Runtime {
+ public:
+  Runtime(int& argc, char** argv);
+  ~Runtime();
+  Runtime(const Runtime&) = delete;
+  Runtime& operator=(const Runtime&) = delete;
+
+ private:
+  std::unique_ptr<QApplication> app_;
+  std::unique_ptr<QObject> signalWatch_;
+};
+
+struct VersionData {
+  int major = 0;
+  int minor = 0;
+  int bug = 0;
+  int nonRelease = 0;
+  int stageCode = 0;
+  QString longVersion;
+  QString shortVersion;
+  QString packageInfo;
+};
+
+// The application object. There is one at a time; it answers the menus by item name, owns the one way to
+// quit and fires the open, cancel-close and close events. Main thread only.
+class Application {
+ public:
+  Application();
+  virtual ~Application();
+  Application(const Application&) = delete;
+  Application& operator=(const Application&) = delete;
+
+  // The registered application object; none before one is made or after it is gone.
+  static Application* Instance();
+
+  void SetVersion(const VersionData& version) { version_ = version; }
+  const VersionData& Version() const { return version_; }
+
+  void SetMenuBar(MenuBar* bar);
+  MenuBar* GetMenuBar() const { return menuBar_; }
+
+  // A handler answers true when it handled the item; false lets the default handling follow.
+  void AddMenuHandler(const QString& itemName, std::function<bool()> handler);
+  bool HasMenuHandler(const QString& itemName) const;
+  // The names in the order they were bound.
+  const QStringList& MenuHandlerNames() const { return handlerOrder_; }
+  // What choosing an item (or pressing its shortcut) does: its handler, then the default handling when it
+  // answers false or has none, which for the quit item is to quit.
+  void MenuItemChosen(const MenuItem& item);
+
+  // The main window: its close box is a request to quit.
+  void SetMainWindow(Window* window) { mainWindow_ = window; }
+  Window* MainWindow() const { return mainWindow_; }
+
+  // Fires the open event, runs the late start-up step (which opens the main window) and then the event
+  // loop until the application quits. Answers the exit status.
+  int Run(const std::function<void()>& lateStartup);
+  void Open();
+
+  // The one way to quit, for the quit item, the main window's close box and the session's end. The
+  // cancel-close event may refuse; otherwise the close event runs, once, and the windows and the event loop
+  // end. Requests that come while quitting are ignored.
+  void Quit(int exitStatus = 0);
+  bool IsQuitting() const { return quitting_; }
+
+  // An error that escaped a handler: shown to the user; the application goes on.
+  static void ReportUnhandledError(const QString& what);
+
+ protected:
+  virtual void Event_Open() {}
+  // Answers true to refuse the request to quit.
+  virtual bool Event_CancelClose() { return false; }
+  virtual void Event_Close() {}
+
+ private:
+  void RefreshMenuStates();
+  template <typename Fn>
+  void Guarded(Fn&& fn);
+
+  VersionData version_;
+  MenuBar* menuBar_ = nullptr;
+  Window* mainWindow_ = nullptr;
+  QHash<QString, std::function<bool()>> handlers_;
+  QStringList handlerOrder_;
+  std::unique_ptr<QObject> quitFilter_;
+  bool quitting_ = false;
+  int exitStatus_ = 0;
+};
+
+// Japanese text is drawn from a Japanese face even where the desktop's own font has no such glyphs and the
+// locale would make the fallback pick a Chinese one. The runtime does this at start.
+void PreferJapaneseFont();
+
+// Opens a web address in the desktop's default browser.
+void OpenURL(const QUrl& url);
+// Opens a file in the desktop's default application for it.
+void OpenDocument(const FolderItem& item);
+// Tests record what would be opened instead of starting a browser or an editor; none puts the desktop back.
+void SetDesktopOpenerForTesting(std::function<void(const QUrl&)> opener);
+
+}  // namespace platform

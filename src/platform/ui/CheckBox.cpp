@@ -1,0 +1,60 @@
+#include "platform/ui/CheckBox.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <algorithm>
+#include <exception>
+
+#include "platform/system/Scheduler.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Window.h"
+
+namespace platform {
+
+CheckBox::CheckBox(Window& window, int left, int top, int width, int height)
+    : design_(window.Width(), window.Height()) {
+  AssertMainThread("CheckBox");
+  box_ = new QCheckBox(window.Content());
+  box_->setGeometry(left, top, width, height);
+  box_->setFont(QApplication::font());
+  // Only a click is the user's: setting the value from the system raises nothing.
+  QObject::connect(box_, &QCheckBox::clicked, box_, [this] {
+    if (!handler_) return;
+    try {
+      handler_(this);
+    } catch (const std::exception& error) {
+      Application::ReportUnhandledError(QString::fromUtf8(error.what()));
+    }
+  });
+  box_->show();
+}
+
+CheckBox::~CheckBox() { delete box_.data(); }
+
+QCheckBox* CheckBox::NativeHandle() const { return box_; }
+
+QString CheckBox::Caption() const { return box_->text(); }
+void CheckBox::SetCaption(const QString& caption) { box_->setText(caption); }
+bool CheckBox::Value() const { return box_->isChecked(); }
+
+void CheckBox::SetValue(bool checked) {
+  AssertMainThread("CheckBox::SetValue");
+  box_->setChecked(checked);
+}
+
+void CheckBox::SetFontSize(double points) {
+  QFont font = box_->font();
+  font.setPixelSize(std::max(1, qRound(points)));
+  box_->setFont(font);
+}
+
+void CheckBox::SetVisible(bool visible) {
+  AssertMainThread("CheckBox::SetVisible");
+  box_->setVisible(visible);
+}
+
+bool CheckBox::Visible() const { return !box_->isHidden(); }
+
+void CheckBox::LockEdges(LockedEdges edges) { platform::LockEdges(box_, design_, edges); }
+
+}  // namespace platform

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QPointer>
+#include <QString>
+#include <functional>
+
+#include "platform/ui/EdgeLock.h"
+
+class QCheckBox;
+
+namespace platform {
+
+class Window;
+
+// A check box with a caption. Its action event follows the user's checking or unchecking only.
+class CheckBox {
+ public:
+  CheckBox(Window& window, int left, int top, int width, int height);
+  ~CheckBox();
+  CheckBox(const CheckBox&) = delete;
+  CheckBox& operator=(const CheckBox&) = delete;
+
+  QString Caption() const;
+  void SetCaption(const QString& caption);
+  bool Value() const;
+  void SetValue(bool checked);
+  // In points as the window's layout counts them.
+  void SetFontSize(double points);
+  void SetVisible(bool visible);
+  bool Visible() const;
+  void LockEdges(LockedEdges edges);
+
+  void OnAction(std::function<void(CheckBox*)> handler) { handler_ = std::move(handler); }
+
+  QCheckBox* NativeHandle() const;
+
+ private:
+  QSize design_;
+  QPointer<QCheckBox> box_;
+  std::function<void(CheckBox*)> handler_;
+};
+
+}  // namespace platform
