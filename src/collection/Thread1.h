@@ -23,6 +23,39 @@ class Thread1 : public platform::Thread {
   // The automatic collection and the folder search.
   void GetItem();
   void FindItem();
+
+  // --- Automatic collection: the catalogue walk, the standard-folder lookups, the list entries --------
+  // Every lookup takes the catalogue entry's index list and returns it grown by its own registrations.
+  void GetItem2();
+  QString GetItemApp(const QString& list, const QString& appName, const QString& appType, qint64 appKind);
+  QString GetItemApp2(const platform::FolderItem& folder, const QString& list, const QString& appName,
+                      const QString& appType, qint64 appKind);
+  QString GetItemApp3(const QString& list, const platform::FolderItem& item);
+  QString GetItemPref(const QString& list, const QString& prefName);
+  QString GetItemPlist(const QString& list, const QString& plistNam);
+  QString GetItemAS(const QString& list, const QString& apSpName);
+  std::optional<platform::FolderItem> FolderApp();
+  std::optional<platform::FolderItem> FolderPref();
+  std::optional<platform::FolderItem> FolderAS();
+  void SetItem(const QString& list, const QString& appLabel);
+
+  // --- Application tests, shared with the folder search ------------------------------------------------
+  bool MatchApp(const platform::FolderItem& item, const QString& appName, const QString& appType, qint64 appKind);
+  bool MatchAppF(const platform::FolderItem& item, const QString& appType);
+  bool MatchAppD(const platform::FolderItem& folder, const QString& appType);
+  bool MatchAppFN(const platform::FolderItem& item, const QString& appName);
+
+  // --- Document folders that the products record in their own preference files ------------------------
+  QString GetItemDoc(const QString& list, const QString& docType);
+  QString GetItemDocDPell(const QString& list, qint64 generation);
+  QString GetItemDocDMorad(const QString& list, qint64 generation);
+  QString GetItemDocDQlt(const QString& list, qint64 generation);
+  std::optional<platform::FolderItem> GetItemDocDPell2(const platform::FolderItem& folder, qint64 generation);
+  std::optional<platform::FolderItem> GetItemDocDMorad2(const platform::FolderItem& folder);
+  std::optional<platform::FolderItem> GetItemDocDMoradII2(const platform::FolderItem& folder);
+  std::optional<platform::FolderItem> GetItemDocDQlt2(const platform::FolderItem& folder);
+  std::optional<platform::FolderItem> GetItemDocDQltII2(const platform::FolderItem& folder);
+  QString GetItemDocDQltPx(const QString& list);
   // Leaves the stop mark in the window, sets its Timer1 and ends this worker: nothing after it runs.
   [[noreturn]] void KillMyself(const QString& reason);
   // The stop test of the polling points: a stop request ends the worker with the stop mark.

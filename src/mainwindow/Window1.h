@@ -67,6 +67,9 @@ class Window1 : public platform::Window, public std::enable_shared_from_this<Win
 
   // --- Results list model -----------------------------------------------------------------------------
   QString AddFIlist(const platform::FolderItem& item, const QString& kind);  // on the collection worker
+  // Whether the removal guard refuses the item: a lookup asks this before it registers, so that it can
+  // write its problem line for an item that may never be listed.
+  bool IsProtected(const platform::FolderItem& item) const;
   void GetItemDoneAuto();
   void GetItemDoneFind();
   void Listbox1_ExpandRow(platform::ListBox* list, int row);

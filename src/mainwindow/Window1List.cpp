@@ -27,6 +27,8 @@ int IndexFieldCount(const QString& indexList) { return static_cast<int>(indexLis
 
 }  // namespace
 
+bool Window1::IsProtected(const platform::FolderItem& item) const { return RemovalGuard().Covers(item); }
+
 QString Window1::AddFIlist(const platform::FolderItem& item, const QString& kind) {
   // An item that the removal must never move is not offered at all.
   if (RemovalGuard().Covers(item)) return {};
