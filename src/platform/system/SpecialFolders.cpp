@@ -30,7 +30,13 @@ std::optional<FolderItem> PrivateTemporary() {
   if (base.isEmpty() || !base.startsWith('/')) base = "/tmp";
   auto folder = FolderItem::FromNativeBytes(base + "/tavon-uninstaller-" + QByteArray::number(::getuid()));
   if (!folder) return std::nullopt;
-  const QByteArray& path = folder->NativeBytes();
+  return PrivateFolder(*folder);
+}
+
+}  // namespace
+
+std::optional<FolderItem> PrivateFolder(const FolderItem& folder) {
+  const QByteArray& path = folder.NativeBytes();
   if (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST) return std::nullopt;
   struct stat st {};
   if (::lstat(path.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid() ||
@@ -39,8 +45,6 @@ std::optional<FolderItem> PrivateTemporary() {
   }
   return folder;
 }
-
-}  // namespace
 
 std::optional<FolderItem> SpecialFolder(SpecialFolderKind kind) {
   switch (kind) {

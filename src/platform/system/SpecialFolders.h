@@ -14,4 +14,8 @@ enum class SpecialFolderKind { Home, Applications, Preferences, ApplicationSuppo
 
 std::optional<FolderItem> SpecialFolder(SpecialFolderKind kind);
 
+// The folder, made with mode 0700 when missing, and accepted only as a real folder (not a link) that the user
+// owns and that gives no rights to group or others; none otherwise. What is written there stays private.
+std::optional<FolderItem> PrivateFolder(const FolderItem& folder);
+
 }  // namespace platform

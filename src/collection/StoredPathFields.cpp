@@ -1,0 +1,123 @@
+#include "collection/StoredPathFields.h"
+
+#include <limits>
+
+#include "platform/system/Scheduler.h"
+#include "platform/system/Streams.h"
+#include "shared/Enigma.h"
+
+namespace StoredPathFields {
+
+namespace {
+
+// The one key with which the products encipher every value.
+const QByteArray kKey = QByteArrayLiteral("9w");
+
+// Reads from the binary stream only what the data still holds: a read that would run past the end fails, and
+// the reader then fails for good.
+class Reader {
+ public:
+  explicit Reader(const QByteArray& data) : stream_(data) { stream_.littleEndian = kLittleEndian; }
+
+  bool Failed() const { return failed_; }
+
+  std::optional<qint32> Int32() {
+    if (!Holds(4)) return std::nullopt;
+    return stream_.ReadInt32();
+  }
+  // One length byte and that many bytes.
+  std::optional<QByteArray> Short() {
+    if (!Holds(1)) return std::nullopt;
+    return Bytes(stream_.ReadUInt8());
+  }
+  // A 32-bit length and that many bytes; a negative length fails.
+  std::optional<QByteArray> Long() {
+    const auto length = Int32();
+    if (!length || *length < 0) return Fail();
+    return Bytes(*length);
+  }
+
+ private:
+  bool Holds(qint64 count) {
+    if (failed_ || count > stream_.Length() - stream_.Position()) failed_ = true;
+    return !failed_;
+  }
+  std::optional<QByteArray> Bytes(qint64 count) {
+    if (!Holds(count)) return std::nullopt;
+    return stream_.Read(count);
+  }
+  std::nullopt_t Fail() {
+    failed_ = true;
+    return std::nullopt;
+  }
+
+  platform::BinaryInputStream stream_;
+  bool failed_ = false;
+};
+
+QByteArray Plain(const QByteArray& stored, bool enciphered) { return enciphered ? Enigma::Decode(stored, kKey) : stored; }
+
+// An enciphered file writes its counts as enciphered decimal values, a plain one as 32-bit integers.
+std::optional<qint64> Count(Reader& reader, bool enciphered) {
+  if (!enciphered) {
+    const auto count = reader.Int32();
+    return count ? std::optional<qint64>(*count) : std::nullopt;
+  }
+  const auto value = reader.Short();
+  return value ? std::optional<qint64>(NumberOf(Plain(*value, true))) : std::nullopt;
+}
+
+// Each value passed over takes at least its length byte, so a count far beyond the data ends at the data's end.
+bool PassOver(Reader& reader, qint64 count) {
+  for (qint64 i = 0; i < count; ++i) {
+    if (!reader.Short()) return false;
+    platform::Yield();
+  }
+  return true;
+}
+
+std::optional<PathFields> Read(const QByteArray& data, int groups, bool enciphered) {
+  Reader reader(data);
+  if (!reader.Short()) return std::nullopt;
+  for (int group = 0; group < groups; ++group) {
+    const auto count = Count(reader, enciphered);
+    if (!count || !PassOver(reader, *count)) return std::nullopt;
+  }
+  const auto fieldCount = Count(reader, enciphered);
+  if (!fieldCount || *fieldCount < kLeastFieldCount) return std::nullopt;
+
+  PathFields paths;
+  for (qint64 field = 0; field < *fieldCount; ++field) {
+    const bool path = field >= kFirstPathField && field <= kDocumentField;
+    const auto stored = path ? reader.Long() : reader.Short();
+    if (!stored) return std::nullopt;
+    if (path) paths[static_cast<std::size_t>(field - kFirstPathField)] = Plain(*stored, enciphered);
+    platform::Yield();
+  }
+  return paths;
+}
+
+}  // namespace
+
+std::optional<PathFields> ReadEnciphered(const QByteArray& data, int countedBlocks) {
+  return Read(data, countedBlocks, true);
+}
+
+std::optional<PathFields> ReadPlain(const QByteArray& data, int textGroups) {
+  return Read(data, textGroups, false);
+}
+
+qint64 NumberOf(const QByteArray& text) {
+  constexpr qint64 kLimit = std::numeric_limits<qint32>::max();
+  qsizetype at = 0;
+  while (at < text.size() && (text[at] == ' ' || text[at] == '\t')) ++at;
+  bool negative = false;
+  if (at < text.size() && (text[at] == '+' || text[at] == '-')) negative = text[at++] == '-';
+  qint64 value = 0;
+  for (; at < text.size() && text[at] >= '0' && text[at] <= '9'; ++at) {
+    value = std::min(kLimit, value * 10 + (text[at] - '0'));
+  }
+  return negative ? -value : value;
+}
+
+}  // namespace StoredPathFields

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QByteArray>
+#include <array>
+#include <optional>
+
+// The products' binary preference files, read front to back for the three fields that hold folder paths.
+// The files come from outside: every read checks the end of the data and stops there, and no count or length
+// from the file sizes an allocation, so a damaged or hostile file costs at most one pass over its bytes.
+namespace StoredPathFields {
+
+// The path fields are numbers 17, 18 and 19; a file with fewer than 20 fields holds no document folder.
+inline constexpr int kFirstPathField = 17;
+inline constexpr int kPathFieldCount = 3;
+inline constexpr int kDocumentField = 19;
+inline constexpr int kLeastFieldCount = kDocumentField + 1;
+
+// The products write their 32-bit counts and lengths most significant byte first.
+inline constexpr bool kLittleEndian = false;
+
+// Fields 17, 18 and 19, in that order, with their bytes as stored (deciphered where the file enciphers).
+using PathFields = std::array<QByteArray, kPathFieldCount>;
+
+// A file whose every value is enciphered: the first value, then countedBlocks times a count followed by that
+// many values, the field count, then the fields (17 to 19 behind a 32-bit length, the others as values). None
+// when the file ends early, a path field's length is negative or the field count is below 20.
+std::optional<PathFields> ReadEnciphered(const QByteArray& data, int countedBlocks);
+
+// A file stored plain: a short text, then textGroups times a 32-bit count followed by that many short texts, the
+// 32-bit field count, then the fields (17 to 19 behind a 32-bit length, the others as short texts). None as above.
+std::optional<PathFields> ReadPlain(const QByteArray& data, int textGroups);
+
+// The number at the start of a deciphered value: blanks skipped, an optional sign, decimal digits, any fraction
+// dropped; 0 when it starts with no digit. Held within the 32-bit range.
+qint64 NumberOf(const QByteArray& text);
+
+}  // namespace StoredPathFields

@@ -1,0 +1,49 @@
+#include "collection/DocumentFolders.h"
+#include "collection/PrefListValue.h"
+#include "collection/ScratchCopy.h"
+#include "collection/Thread1.h"
+#include "mainwindow/Window1.h"
+#include "platform/system/SpecialFolders.h"
+#include "platform/system/Streams.h"
+
+namespace {
+
+const QString kScratchFolderName = QStringLiteral("TAVON Uninstaller");
+const QString kPreferenceListName = QStringLiteral("com.TAVONSoftwareJP.KwilletPlurex.plist");
+const QByteArray kFolderKey = QByteArrayLiteral("prefFolderPath");
+
+// The private scratch folder in the per-user temporary folder, made when missing.
+std::optional<platform::FolderItem> ScratchFolder() {
+  const auto temporary = platform::SpecialFolder(platform::SpecialFolderKind::Temporary);
+  const auto scratch = temporary ? temporary->Child(kScratchFolderName) : std::nullopt;
+  return scratch ? platform::PrivateFolder(*scratch) : std::nullopt;
+}
+
+// The edition's document folder: the file URL that its preference list, converted to XML in a private copy,
+// holds under the key.
+std::optional<platform::FolderItem> FolderOfPreferenceList(const platform::FolderItem& scratch,
+                                                           const platform::FolderItem& preferenceList) {
+  if (!ScratchCopy::ClearName(scratch, kPreferenceListName)) return std::nullopt;
+  const auto copy = ScratchCopy::CopyInto(preferenceList, scratch, kPreferenceListName);
+  if (!copy || !copy->Exists() || !ScratchCopy::ConvertToXml(*copy)) return std::nullopt;
+  auto lines = platform::TextInputStream::Open(*copy);
+  if (!lines) return std::nullopt;
+  lines->SetEncoding(platform::TextEncoding::UTF8());
+  // The XML form writes "&" as "&amp;" and may write any character as a reference; the URL is the plain text.
+  const QByteArray url = PrefListValue::DecodeXmlText(PrefListValue::ValueAfterKey(*lines, kFolderKey));
+  if (url.isEmpty()) return std::nullopt;
+  return platform::FolderItem::FromURL(QString::fromUtf8(url));
+}
+
+}  // namespace
+
+QString Thread1::GetItemDocDQltPx(const QString& list) {
+  // The scratch folder comes first, so that it is there even when the edition is not.
+  const auto scratch = ScratchFolder();
+  const auto preferences = DocumentFolders::PreferencesFolder();
+  const auto preferenceList = preferences ? preferences->Child(kPreferenceListName) : std::nullopt;
+  if (!scratch || !preferenceList || !preferenceList->Exists()) return list;
+  const auto folder = FolderOfPreferenceList(*scratch, *preferenceList);
+  if (!folder || !folder->Exists()) return list;
+  return list + pWin1->AddFIlist(*folder, DocumentFolders::kDocumentKind);
+}

@@ -1,0 +1,172 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "collection/StoredPathFields.h"
+#include "support/EnigmaEncode.h"
+#include "support/PrefFiles.h"
+
+using StoredPathFields::PathFields;
+using testing_support::EncipheredPrefFile;
+using testing_support::PlainPrefFile;
+using testing_support::PrefBytes;
+using testing_support::StoredPaths;
+
+namespace {
+
+const StoredPaths kPaths = {"/stored/17", "", "/stored/日本/19"};
+
+// The four layouts the products write: enciphered with one or two counted blocks, plain with one or two groups.
+struct Layout {
+  const char* name;
+  std::function<QByteArray(const std::vector<int>&, const StoredPaths&, int, bool)> write;
+  std::function<std::optional<PathFields>(const QByteArray&)> read;
+  std::vector<int> counts;
+};
+
+std::vector<Layout> Layouts() {
+  using StoredPathFields::ReadEnciphered;
+  using StoredPathFields::ReadPlain;
+  return {
+      {"enciphered, one block", EncipheredPrefFile, [](const QByteArray& d) { return ReadEnciphered(d, 1); }, {2}},
+      {"enciphered, two blocks", EncipheredPrefFile, [](const QByteArray& d) { return ReadEnciphered(d, 2); }, {3, 0}},
+      {"plain, one group", PlainPrefFile, [](const QByteArray& d) { return ReadPlain(d, 1); }, {2}},
+      {"plain, two groups", PlainPrefFile, [](const QByteArray& d) { return ReadPlain(d, 2); }, {3, 0}},
+  };
+}
+
+PathFields Expected(const StoredPaths& paths) { return {paths[0], paths[1], paths[2]}; }
+
+// A file with bytes put in after its first value (a length byte and that many bytes).
+QByteArray AfterFirstValue(const QByteArray& file, const QByteArray& inserted) {
+  const qsizetype first = 1 + static_cast<unsigned char>(file[0]);
+  return file.left(first) + inserted + file.mid(first);
+}
+
+TEST(StoredPathFieldsTest, EachLayoutGivesItsPathFieldsAndReadsEveryField) {
+  for (const Layout& layout : Layouts()) {
+    for (const int fieldCount : {20, 25}) {
+      const auto fields = layout.read(layout.write(layout.counts, kPaths, fieldCount, false));
+      ASSERT_TRUE(fields) << layout.name << " " << fieldCount;
+      EXPECT_EQ(*fields, Expected(kPaths)) << layout.name;
+    }
+    EXPECT_FALSE(layout.read(layout.write(layout.counts, kPaths, 19, false))) << layout.name;
+  }
+}
+
+TEST(StoredPathFieldsTest, AFileCutShortAnywhereGivesNothing) {
+  for (const Layout& layout : Layouts()) {
+    const QByteArray whole = layout.write(layout.counts, kPaths, 20, false);
+    for (qsizetype cut = 0; cut < whole.size(); ++cut) {
+      EXPECT_FALSE(layout.read(whole.left(cut))) << layout.name << " cut at " << cut;
+    }
+  }
+}
+
+TEST(StoredPathFieldsTest, TheOtherByteOrderReadsNothingAndCrashesNothing) {
+  for (const Layout& layout : Layouts()) {
+    EXPECT_FALSE(layout.read(layout.write(layout.counts, kPaths, 20, true))) << layout.name;
+  }
+}
+
+// Counts and lengths that the data cannot hold end the reading at the end of the data: a count in the billions
+// costs one pass over a few bytes.
+TEST(StoredPathFieldsTest, CountsAndLengthsBeyondTheDataStopAtItsEnd) {
+  const auto fieldsUpTo17 = [](PrefBytes& file) {
+    for (int field = 0; field < 17; ++field) file.Value("f");
+  };
+  struct Case {
+    const char* name;
+    QByteArray data;
+    int groups;
+    bool enciphered;
+  };
+  const Case cases[] = {
+      {"block count in the billions", PrefBytes().Value("x").Value("2000000000").Value("a").Value("b").Bytes(), 1,
+       true},
+      {"field count in the billions", PrefBytes().Value("x").Value("0").Value("3000000000").Value("a").Bytes(), 1, true},
+      {"negative path length", [&] {
+         PrefBytes file;
+         file.Value("x").Value("0").Value("20");
+         fieldsUpTo17(file);
+         return file.Int32(-1).Raw(testing_support::EnigmaEncode("/a", "9w")).Bytes();
+       }(), 1, true},
+      {"huge path length", [&] {
+         PrefBytes file;
+         file.Value("x").Value("0").Value("20");
+         fieldsUpTo17(file);
+         return file.Int32(0x7FFFFFFF).Raw(testing_support::EnigmaEncode("/a", "9w")).Bytes();
+       }(), 1, true},
+      {"plain count in the billions", PrefBytes().Short("x").Int32(0x7FFFFFFF).Short("a").Bytes(), 1, false},
+      {"plain field count in the billions", PrefBytes().Short("x").Int32(0).Int32(0x7FFFFFFF).Short("a").Bytes(), 1,
+       false},
+      {"plain negative path length", [] {
+         PrefBytes file;
+         file.Short("x").Int32(0).Int32(20);
+         for (int field = 0; field < 17; ++field) file.Short("f");
+         return file.Int32(-7).Raw("/a").Bytes();
+       }(), 1, false},
+  };
+  for (const Case& c : cases) {
+    const auto fields =
+        c.enciphered ? StoredPathFields::ReadEnciphered(c.data, c.groups) : StoredPathFields::ReadPlain(c.data, c.groups);
+    EXPECT_FALSE(fields) << c.name;
+  }
+}
+
+TEST(StoredPathFieldsTest, ACountBelowOneOrNoNumberIsAnEmptyBlock) {
+  // Negative and unreadable counts pass nothing over: the next value read is already the field count.
+  for (const QByteArray& count : {QByteArray("-4"), QByteArray("many"), QByteArray("")}) {
+    const auto fields = StoredPathFields::ReadEnciphered(AfterFirstValue(EncipheredPrefFile({}, kPaths),
+                                                                         PrefBytes().Value(count).Bytes()),
+                                                         1);
+    ASSERT_TRUE(fields) << count.constData();
+    EXPECT_EQ(*fields, Expected(kPaths));
+  }
+  EXPECT_TRUE(StoredPathFields::ReadPlain(AfterFirstValue(PlainPrefFile({}, kPaths), PrefBytes().Int32(-4).Bytes()), 1));
+}
+
+// What does not decipher reads as what deciphered soundly before it, as the decoder gives it.
+TEST(StoredPathFieldsTest, DamagedCiphertextGivesItsSoundBeginning) {
+  const QByteArray path = "/docs/folder";
+  const QByteArray cipher = testing_support::EnigmaEncode(path, "9w");
+  const auto withField19 = [&](const QByteArray& stored) {
+    PrefBytes file;
+    file.Value("x").Value("0").Value("20");
+    for (int field = 0; field < 17; ++field) file.Value("f");
+    return file.Long({}).Long({}).Long(stored).Bytes();
+  };
+  struct Case {
+    const char* name;
+    QByteArray stored;
+    QByteArray expected;
+  };
+  const Case cases[] = {
+      {"an odd last byte", cipher + cipher.left(1), path},
+      {"a byte that is no symbol", cipher.left(12) + '\x01' + cipher.mid(13), path.left(6)},
+      {"nothing but bytes that are no symbols", "\x01\x02\x03\x04", ""},
+  };
+  for (const Case& c : cases) {
+    const auto fields = StoredPathFields::ReadEnciphered(withField19(c.stored), 1);
+    ASSERT_TRUE(fields) << c.name;
+    EXPECT_EQ((*fields)[2], c.expected) << c.name;
+  }
+
+  // A count stored in 127 enciphered bytes: 63 deciphered bytes, the odd one dropped.
+  const QByteArray count = testing_support::EnigmaEncode(QByteArray(62, '0') + "2", "9w") + cipher.left(1);
+  ASSERT_EQ(count.size(), 127);
+  const QByteArray file =
+      AfterFirstValue(EncipheredPrefFile({}, kPaths), PrefBytes().Short(count).Value("a").Value("b").Bytes());
+  const auto fields = StoredPathFields::ReadEnciphered(file, 1);
+  ASSERT_TRUE(fields);
+  EXPECT_EQ(*fields, Expected(kPaths));
+}
+
+TEST(StoredPathFieldsTest, ANumberIsTheDecimalAtTheStartOfTheValue) {
+  const std::pair<QByteArray, qint64> cases[] = {
+      {"3", 3}, {" 7.9", 7}, {"+12x", 12}, {"-2", -2}, {"x3", 0}, {"", 0}, {"99999999999999999999", 2147483647},
+  };
+  for (const auto& [text, number] : cases) EXPECT_EQ(StoredPathFields::NumberOf(text), number) << text.constData();
+}
+
+}  // namespace
