@@ -55,7 +55,9 @@ class Reader {
   bool failed_ = false;
 };
 
-QByteArray Plain(const QByteArray& stored, bool enciphered) { return enciphered ? Enigma::Decode(stored, kKey) : stored; }
+QByteArray Plain(const QByteArray& stored, bool enciphered) {
+  return enciphered ? Enigma::Decode(stored, kKey) : stored;
+}
 
 // An enciphered file writes its counts as enciphered decimal values, a plain one as 32-bit integers.
 std::optional<qint64> Count(Reader& reader, bool enciphered) {
@@ -103,9 +105,7 @@ std::optional<PathFields> ReadEnciphered(const QByteArray& data, int countedBloc
   return Read(data, countedBlocks, true);
 }
 
-std::optional<PathFields> ReadPlain(const QByteArray& data, int textGroups) {
-  return Read(data, textGroups, false);
-}
+std::optional<PathFields> ReadPlain(const QByteArray& data, int textGroups) { return Read(data, textGroups, false); }
 
 qint64 NumberOf(const QByteArray& text) {
   constexpr qint64 kLimit = std::numeric_limits<qint32>::max();

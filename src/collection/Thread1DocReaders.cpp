@@ -38,8 +38,7 @@ void ReportProblem(Thread1& worker, const QString& label) {
 // Resolves the path fields in ascending order and stops at the first that cannot be resolved, with its problem
 // line. The document folder that field 19 then names is given only when the removal guard lets it be listed;
 // one it refuses (the Documents folder itself, the home folder) gets field 19's problem line instead.
-std::optional<platform::FolderItem> ResolveDocumentFolder(Thread1& worker, PathFields& fields,
-                                                          const PathRules& rules) {
+std::optional<platform::FolderItem> ResolveDocumentFolder(Thread1& worker, PathFields& fields, const PathRules& rules) {
   for (std::size_t k = 0; k < fields.size(); ++k) {
     if (rules[k].resolve && !fields[k].isEmpty()) {
       const QString native = Globals::gAbsPath_ex(fields[k]);
@@ -88,7 +87,8 @@ FieldReader Plain(int textGroups) {
 
 std::optional<platform::FolderItem> Thread1::GetItemDocDPell2(const platform::FolderItem& folder, qint64 generation) {
   if (generation == 1) {
-    return DocumentFolderFrom(*this, folder, QStringLiteral("pref2"), Enciphered(1), PellidoreRules(kPellidoreDocuments));
+    return DocumentFolderFrom(*this, folder, QStringLiteral("pref2"), Enciphered(1),
+                              PellidoreRules(kPellidoreDocuments));
   }
   if (generation == 3) {
     return DocumentFolderFrom(*this, folder, QStringLiteral("pref3"), Enciphered(1),

@@ -59,20 +59,36 @@ std::vector<ReaderCase> Readers() {
   using testing_support::PlainPrefFile;
   const auto one = [](const StoredPaths& paths) { return EncipheredPrefFile({1}, paths); };
   return {
-      {"Pellidore", "Pellidore初期設定", "pref2", one,
+      {"Pellidore",
+       "Pellidore初期設定",
+       "pref2",
+       one,
        [](Thread1& t, const platform::FolderItem& f) { return t.GetItemDocDPell2(f, 1); },
        {"", "Pellidore or II : 書類フォルダ", "Pellidore or II : 書類フォルダ"}},
-      {"Pellidore III", "Pellidore初期設定", "pref3", one,
+      {"Pellidore III",
+       "Pellidore初期設定",
+       "pref3",
+       one,
        [](Thread1& t, const platform::FolderItem& f) { return t.GetItemDocDPell2(f, 3); },
        {"", "Pellidore III : 書類フォルダ", "Pellidore III : 書類フォルダ"}},
-      {"Moradex", "Moradex初期設定", "pref2", one,
+      {"Moradex",
+       "Moradex初期設定",
+       "pref2",
+       one,
        [](Thread1& t, const platform::FolderItem& f) { return t.GetItemDocDMorad2(f); },
        {"Moradex", "Moradex : 拡張クリップボード", "Moradex : 書類フォルダ"}},
-      {"Moradex II", "Moradex初期設定", "pref3",
-       [](const StoredPaths& paths) { return EncipheredPrefFile({2, 1}, paths); },
+      {"Moradex II",
+       "Moradex初期設定",
+       "pref3",
+       [](const StoredPaths& paths) {
+         return EncipheredPrefFile({2, 1}, paths);
+       },
        [](Thread1& t, const platform::FolderItem& f) { return t.GetItemDocDMoradII2(f); },
        {"Moradex II", "Moradex II : 拡張クリップボード", "Moradex II : 書類フォルダ"}},
-      {"Quillet", "Quillet初期設定", "pref", [](const StoredPaths& paths) { return PlainPrefFile({2}, paths); },
+      {"Quillet",
+       "Quillet初期設定",
+       "pref",
+       [](const StoredPaths& paths) { return PlainPrefFile({2}, paths); },
        [](Thread1& t, const platform::FolderItem& f) { return t.GetItemDocDQlt2(f); },
        {"Quillet : 書類フォルダ", "Quillet : 書類フォルダ", "Quillet : 書類フォルダ"}},
   };
@@ -167,8 +183,8 @@ TEST_F(DocFolderTest, TheDocumentTypeChoosesProductAndGenerationAndEachFolderIsL
             PlainPrefFile({0, 0}, {"", "", testing_support::ColonPath(QString::fromUtf8(qltII))}));
 
   const std::pair<const char*, const char*> steps[] = {
-      {"Tbx3qZw1", "0:"},      {"Lfx3qZw1", "0:"},   {"nothing known", "0:"}, {".PDBS", "0:1:"},
-      {".pdcs", "0:1:"},       {".MXSL", "0:1:2:"},  {".mxsls", "0:1:2:3:"},  {"SlatqZw4", "0:1:2:3:"},
+      {"Tbx3qZw1", "0:"},         {"Lfx3qZw1", "0:"},        {"nothing known", "0:"},  {".PDBS", "0:1:"},
+      {".pdcs", "0:1:"},          {".MXSL", "0:1:2:"},       {".mxsls", "0:1:2:3:"},   {"SlatqZw4", "0:1:2:3:"},
       {"QletqZw5", "0:1:2:3:4:"}, {".qltd", "0:1:2:3:4:5:"}, {".qlt", "0:1:2:3:4:5:"},
   };
   QString list;

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <QFile>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QUrl>
 #include <functional>
@@ -28,7 +28,9 @@ class PlurexListTest : public ::testing::Test {
     return tree.Path(QStringLiteral("tmp/tavon-uninstaller-%1/TAVON Uninstaller").arg(::getuid()));
   }
   QString Copy() const { return Scratch() + QLatin1Char('/') + kListName; }
-  void WriteList(const QByteArray& bytes) const { tree.File(QStringLiteral("home/Library/Preferences/") + kListName, bytes); }
+  void WriteList(const QByteArray& bytes) const {
+    tree.File(QStringLiteral("home/Library/Preferences/") + kListName, bytes);
+  }
   // A path below the tree's root, as the tree's builders take it.
   QString Rel(const QString& path) const { return path.mid(tree.Root().size() + 1); }
   QString FolderURL(const QString& path) const { return QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded); }

@@ -84,32 +84,39 @@ TEST(StoredPathFieldsTest, CountsAndLengthsBeyondTheDataStopAtItsEnd) {
   const Case cases[] = {
       {"block count in the billions", PrefBytes().Value("x").Value("2000000000").Value("a").Value("b").Bytes(), 1,
        true},
-      {"field count in the billions", PrefBytes().Value("x").Value("0").Value("3000000000").Value("a").Bytes(), 1, true},
-      {"negative path length", [&] {
+      {"field count in the billions", PrefBytes().Value("x").Value("0").Value("3000000000").Value("a").Bytes(), 1,
+       true},
+      {"negative path length",
+       [&] {
          PrefBytes file;
          file.Value("x").Value("0").Value("20");
          fieldsUpTo17(file);
          return file.Int32(-1).Raw(testing_support::EnigmaEncode("/a", "9w")).Bytes();
-       }(), 1, true},
-      {"huge path length", [&] {
+       }(),
+       1, true},
+      {"huge path length",
+       [&] {
          PrefBytes file;
          file.Value("x").Value("0").Value("20");
          fieldsUpTo17(file);
          return file.Int32(0x7FFFFFFF).Raw(testing_support::EnigmaEncode("/a", "9w")).Bytes();
-       }(), 1, true},
+       }(),
+       1, true},
       {"plain count in the billions", PrefBytes().Short("x").Int32(0x7FFFFFFF).Short("a").Bytes(), 1, false},
       {"plain field count in the billions", PrefBytes().Short("x").Int32(0).Int32(0x7FFFFFFF).Short("a").Bytes(), 1,
        false},
-      {"plain negative path length", [] {
+      {"plain negative path length",
+       [] {
          PrefBytes file;
          file.Short("x").Int32(0).Int32(20);
          for (int field = 0; field < 17; ++field) file.Short("f");
          return file.Int32(-7).Raw("/a").Bytes();
-       }(), 1, false},
+       }(),
+       1, false},
   };
   for (const Case& c : cases) {
-    const auto fields =
-        c.enciphered ? StoredPathFields::ReadEnciphered(c.data, c.groups) : StoredPathFields::ReadPlain(c.data, c.groups);
+    const auto fields = c.enciphered ? StoredPathFields::ReadEnciphered(c.data, c.groups)
+                                     : StoredPathFields::ReadPlain(c.data, c.groups);
     EXPECT_FALSE(fields) << c.name;
   }
 }
@@ -117,13 +124,13 @@ TEST(StoredPathFieldsTest, CountsAndLengthsBeyondTheDataStopAtItsEnd) {
 TEST(StoredPathFieldsTest, ACountBelowOneOrNoNumberIsAnEmptyBlock) {
   // Negative and unreadable counts pass nothing over: the next value read is already the field count.
   for (const QByteArray& count : {QByteArray("-4"), QByteArray("many"), QByteArray("")}) {
-    const auto fields = StoredPathFields::ReadEnciphered(AfterFirstValue(EncipheredPrefFile({}, kPaths),
-                                                                         PrefBytes().Value(count).Bytes()),
-                                                         1);
+    const auto fields = StoredPathFields::ReadEnciphered(
+        AfterFirstValue(EncipheredPrefFile({}, kPaths), PrefBytes().Value(count).Bytes()), 1);
     ASSERT_TRUE(fields) << count.constData();
     EXPECT_EQ(*fields, Expected(kPaths));
   }
-  EXPECT_TRUE(StoredPathFields::ReadPlain(AfterFirstValue(PlainPrefFile({}, kPaths), PrefBytes().Int32(-4).Bytes()), 1));
+  EXPECT_TRUE(
+      StoredPathFields::ReadPlain(AfterFirstValue(PlainPrefFile({}, kPaths), PrefBytes().Int32(-4).Bytes()), 1));
 }
 
 // What does not decipher reads as what deciphered soundly before it, as the decoder gives it.
