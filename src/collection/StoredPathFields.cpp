@@ -19,8 +19,6 @@ class Reader {
  public:
   explicit Reader(const QByteArray& data) : stream_(data) { stream_.littleEndian = kLittleEndian; }
 
-  bool Failed() const { return failed_; }
-
   std::optional<qint32> Int32() {
     if (!Holds(4)) return std::nullopt;
     return stream_.ReadInt32();

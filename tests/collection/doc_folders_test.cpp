@@ -148,20 +148,32 @@ TEST_F(DocFolderTest, EachReaderResolvesItsFieldsAndWritesItsLineForTheFirstThat
 }
 
 TEST_F(DocFolderTest, QuilletsSecondGenerationTakesItsColonPathThroughTheResolverAndReportsNothing) {
-  const QByteArray docs = DocsFolder(QStringLiteral("Quillet 書類"));
+  const QByteArray docs = DocsFolder(QStringLiteral("QuilletDocs"));
+  const QByteArray colonPath = testing_support::ColonPath(QString::fromUtf8(docs)) + ":";
   const platform::FolderItem folder = PrefFolder(QStringLiteral("Quillet初期設定"));
   const auto readWith = [&](const StoredPaths& paths) {
     WritePref(QStringLiteral("Quillet初期設定/pref2"), testing_support::PlainPrefFile({3, 0}, paths, 25));
     return worker->GetItemDocDQltII2(folder);
   };
-  EXPECT_EQ(readWith({"relative", "relative", testing_support::ColonPath(QString::fromUtf8(docs))}),
-            platform::FolderItem::FromNativeBytes(docs));
-  EXPECT_EQ(readWith({"", "", testing_support::ColonPath(QString::fromUtf8(docs)) + ":"}),
-            platform::FolderItem::FromNativeBytes(docs));
+
+  // Which volumes a colon path can name depends on the machine, so a resolver of the test's own names this
+  // one; it must be handed the stored bytes, and fields 17 and 18 are never handed to it.
+  const QString fakeBundle = QStringLiteral("fake/TAVON Uninstaller.app/Contents/");
+  const QString resolver = tree.Script(fakeBundle + QStringLiteral("Applications/absCommand"),
+                                       "printf '%s\\n' \"$@\" >>\"$0.args\"; printf '%s' '" + docs + "'\n");
+  {
+    window_test::ScopedBundle fake(tree.File(fakeBundle + QStringLiteral("MacOS/tavon-uninstaller")));
+    EXPECT_EQ(readWith({"relative", "relative", colonPath}), platform::FolderItem::FromNativeBytes(docs));
+    QFile args(resolver + QStringLiteral(".args"));
+    ASSERT_TRUE(args.open(QIODevice::ReadOnly));
+    EXPECT_EQ(args.readAll(), colonPath.toHex() + "\n" + QByteArray::number(colonPath.size()) + "\n");
+  }
+
+  // Through the bundle's resolver: what it cannot resolve, or a volume that is not there, lists nothing and
+  // writes no line.
+  window_test::ScopedBundle real;
   EXPECT_EQ(readWith({"", "", "relative"}), std::nullopt);
   EXPECT_EQ(readWith({"", "", ""}), std::nullopt);
-
-  // A volume that is not mounted names nothing that exists: the front end lists nothing.
   readWith({"", "", "Gone Volume:nowhere:書類"});
   EXPECT_EQ(worker->GetItemDocDQlt(QStringLiteral("7:"), 2), QStringLiteral("7:"));
   EXPECT_EQ(window->pErrorMsg, QString());
@@ -179,8 +191,7 @@ TEST_F(DocFolderTest, TheDocumentTypeChoosesProductAndGenerationAndEachFolderIsL
   WritePref(QStringLiteral("Moradex初期設定/pref2"), EncipheredPrefFile({0}, {"", "", morad}));
   WritePref(QStringLiteral("Moradex初期設定/pref3"), EncipheredPrefFile({0, 0}, {"", "", moradII}));
   WritePref(QStringLiteral("quillet初期設定/pref"), PlainPrefFile({0}, {"", "", qlt}));
-  WritePref(QStringLiteral("quillet初期設定/pref2"),
-            PlainPrefFile({0, 0}, {"", "", testing_support::ColonPath(QString::fromUtf8(qltII))}));
+  WritePref(QStringLiteral("quillet初期設定/pref2"), PlainPrefFile({0, 0}, {"", "", qltII}));
 
   const std::pair<const char*, const char*> steps[] = {
       {"Tbx3qZw1", "0:"},         {"Lfx3qZw1", "0:"},        {"nothing known", "0:"},  {".PDBS", "0:1:"},
