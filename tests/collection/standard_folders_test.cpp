@@ -52,8 +52,8 @@ TEST(StandardFoldersTest, ApplicationsAreVisibleFoldersThatMatchOneLevelDeep) {
 
   EXPECT_EQ(f.worker_->GetItemApp(QStringLiteral("9:"), QStringLiteral("Editor"), QStringLiteral("APPLqZw1"), 1),
             QStringLiteral("9:0:1:2:"));
-  EXPECT_EQ(f.Registered(), (QStringList{QStringLiteral("Editor.app A"), QStringLiteral("Editor2.APP A"),
-                                         QStringLiteral("Suite AD")}));
+  EXPECT_EQ(f.Registered(),
+            (QStringList{QStringLiteral("Editor.app A"), QStringLiteral("Editor2.APP A"), QStringLiteral("Suite AD")}));
   if (!codes) ADD_FAILURE() << "the file system keeps no FinderInfo attribute: the hidden cases were not tried";
 
   // Found again, by another application of the same or a later entry: registered once, under the first.
@@ -81,11 +81,14 @@ TEST(StandardFoldersTest, PreferenceItemsPlistsAndApplicationSupportFolders) {
       {"Preferences folder, found without case",
        [](Thread1& t, const QString& l) { return t.GetItemPref(l, QStringLiteral("LARKPAGE初期設定")); },
        {QStringLiteral("Larkpage初期設定 P")}},
-      {"Preferences file", [](Thread1& t, const QString& l) { return t.GetItemPref(l, QStringLiteral("Glimmet初期設定")); },
+      {"Preferences file",
+       [](Thread1& t, const QString& l) { return t.GetItemPref(l, QStringLiteral("Glimmet初期設定")); },
        {QStringLiteral("Glimmet初期設定 P")}},
-      {"missing Preferences item", [](Thread1& t, const QString& l) { return t.GetItemPref(l, QStringLiteral("Moradex")); },
+      {"missing Preferences item",
+       [](Thread1& t, const QString& l) { return t.GetItemPref(l, QStringLiteral("Moradex")); },
        {}},
-      {"unsafe Preferences name", [](Thread1& t, const QString& l) { return t.GetItemPref(l, QStringLiteral("..")); },
+      {"unsafe Preferences name",
+       [](Thread1& t, const QString& l) { return t.GetItemPref(l, QStringLiteral("..")); },
        {}},
       {"plists of Larkpage, the edition's mark plays no part",
        [](Thread1& t, const QString& l) { return t.GetItemPlist(l, QStringLiteral("larkpage")); },
@@ -96,12 +99,14 @@ TEST(StandardFoldersTest, PreferenceItemsPlistsAndApplicationSupportFolders) {
        [](Thread1& t, const QString& l) { return t.GetItemPlist(l, QStringLiteral("Quillet")); },
        {QStringLiteral("Quillet.plist PL")}},
       {"an empty plist name registers nothing",
-       [](Thread1& t, const QString& l) { return t.GetItemPlist(l, QString()); }, {}},
+       [](Thread1& t, const QString& l) { return t.GetItemPlist(l, QString()); },
+       {}},
       {"Application Support folder",
        [](Thread1& t, const QString& l) { return t.GetItemAS(l, QStringLiteral("Larkpage")); },
        {QStringLiteral("Larkpage AS")}},
       {"missing Application Support folder",
-       [](Thread1& t, const QString& l) { return t.GetItemAS(l, QStringLiteral("Larkpage Shared")); }, {}},
+       [](Thread1& t, const QString& l) { return t.GetItemAS(l, QStringLiteral("Larkpage Shared")); },
+       {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -131,9 +136,10 @@ TEST(StandardFoldersTest, PlacesTheGuardRefusesAreNotRegistered) {
     EXPECT_EQ(f.worker_->Register(QStringLiteral("4:"), at(path), QStringLiteral("P")), QStringLiteral("4:"));
   }
   EXPECT_TRUE(f.window_->pFI.empty());
-  EXPECT_EQ(f.worker_->Register(QStringLiteral("4:"), at(home + QStringLiteral("/Library/Preferences/Larkpage初期設定")),
-                                QStringLiteral("P")),
-            QStringLiteral("4:0:"));
+  EXPECT_EQ(
+      f.worker_->Register(QStringLiteral("4:"), at(home + QStringLiteral("/Library/Preferences/Larkpage初期設定")),
+                          QStringLiteral("P")),
+      QStringLiteral("4:0:"));
 }
 
 // With the stop flag set, each lookup that polls ends the worker with the stop mark before it registers.

@@ -185,10 +185,10 @@ QStringList HomeListing(const QString& homePath) {
     } else {
       QFile file(path);
       file.open(QIODevice::ReadOnly);
-      line += QStringLiteral("file %1 %2").arg(info.size()).arg(QString::fromLatin1(
-                                                                    QCryptographicHash::hash(file.readAll(),
-                                                                                             QCryptographicHash::Sha256)
-                                                                        .toHex()));
+      line +=
+          QStringLiteral("file %1 %2")
+              .arg(info.size())
+              .arg(QString::fromLatin1(QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256).toHex()));
     }
     line += QLatin1Char(' ') + FinderInfoText(path);
     lines.append(line);
