@@ -118,9 +118,9 @@ TEST(CatalogueWalkTest, ApplicationSupportOnlyWithItsCount) {
     return e;
   };
   const QStringList prefs{T("Shared初期設定 P"), T("Shared.plist PL")};
-  for (const auto& [count, expected] : {std::pair{std::optional<QString>(), prefs},
-                                        std::pair{std::optional<QString>(T("0")), prefs},
-                                        std::pair{std::optional<QString>(T("1")), prefs + QStringList{T("Shared AS")}}}) {
+  for (const auto& [count, expected] :
+       {std::pair{std::optional<QString>(), prefs}, std::pair{std::optional<QString>(T("0")), prefs},
+        std::pair{std::optional<QString>(T("1")), prefs + QStringList{T("Shared AS")}}}) {
     WalkFixture f;
     EXPECT_EQ(f.Collect({entry(count)}), expected) << count.value_or(T("(none)")).toStdString();
   }
@@ -143,8 +143,9 @@ TEST(CatalogueWalkTest, EntriesInOrderEachItemUnderTheFirstThatFoundIt) {
   platform::Dictionary third = second;
   third.SetValue(QStringLiteral("appLabel"), T("Third"));
 
-  EXPECT_EQ(f.Collect({Entry({}), first, second, third}),
-            (QStringList{T("aaa1.app A"), T("Shared初期設定 P"), T("Shared.plist PL"), T("Shared AS"), T("aaa2.app A")}));
+  EXPECT_EQ(
+      f.Collect({Entry({}), first, second, third}),
+      (QStringList{T("aaa1.app A"), T("Shared初期設定 P"), T("Shared.plist PL"), T("Shared AS"), T("aaa2.app A")}));
   EXPECT_EQ(f.Groups(), (QStringList{T("First 0:1:2:3:"), T("Second 4:")}));
   EXPECT_EQ(f.window_->pList.size(), 7u);
 }
@@ -191,9 +192,14 @@ TEST(SetItemTest, GroupThenChildrenInListOrder) {
   const struct {
     const char* index;
     const char* label;
-  } children[] = {{"7", "アプリケーション（単体）"}, {"3", "plist"},   {"0", "アプリケーション（単体）"},
-                  {"1", "アプリケーション（フォルダ）"}, {"2", "初期設定フォルダ"}, {"4", "App. Supportフォルダ"},
-                  {"5", "書類"},                       {"6", "plist"}};
+  } children[] = {{"7", "アプリケーション（単体）"},
+                  {"3", "plist"},
+                  {"0", "アプリケーション（単体）"},
+                  {"1", "アプリケーション（フォルダ）"},
+                  {"2", "初期設定フォルダ"},
+                  {"4", "App. Supportフォルダ"},
+                  {"5", "書類"},
+                  {"6", "plist"}};
   for (std::size_t i = 0; i < 8; ++i) {
     const platform::Dictionary& child = list[i + 1];
     SCOPED_TRACE(children[i].index);
