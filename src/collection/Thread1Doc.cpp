@@ -1,8 +1,7 @@
 #include <functional>
 
-#include "collection/DocumentFolders.h"
+#include "collection/KindCodes.h"
 #include "collection/Thread1.h"
-#include "mainwindow/Window1.h"
 #include "mainwindow/Window1Texts.h"
 
 namespace {
@@ -35,14 +34,14 @@ using Reader = std::function<std::optional<platform::FolderItem>(const platform:
 QString DocumentFolderOf(Thread1& worker, const QString& list, const QString& prefFolderName, qint64 generation,
                          const Reader& firstGeneration, const Reader& secondGeneration) {
   worker.PollStop(Window1Texts::kKillAuto);
-  const auto preferences = DocumentFolders::PreferencesFolder();
+  const auto preferences = worker.FolderPref();
   const auto folder = preferences ? preferences->Child(prefFolderName) : std::nullopt;
   if (!folder || !folder->Exists()) return list;
   std::optional<platform::FolderItem> found;
   if (generation == 1) found = firstGeneration(*folder);
   if (generation == 2) found = secondGeneration(*folder);
   if (!found || !found->Exists()) return list;
-  return list + worker.pWin1->AddFIlist(*found, DocumentFolders::kDocumentKind);
+  return worker.Register(list, *found, KindCodes::kDocuments);
 }
 
 }  // namespace

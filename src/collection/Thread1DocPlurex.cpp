@@ -1,8 +1,7 @@
-#include "collection/DocumentFolders.h"
+#include "collection/KindCodes.h"
 #include "collection/PrefListValue.h"
 #include "collection/ScratchCopy.h"
 #include "collection/Thread1.h"
-#include "mainwindow/Window1.h"
 #include "platform/system/SpecialFolders.h"
 #include "platform/system/Streams.h"
 
@@ -40,10 +39,10 @@ std::optional<platform::FolderItem> FolderOfPreferenceList(const platform::Folde
 QString Thread1::GetItemDocDQltPx(const QString& list) {
   // The scratch folder comes first, so that it is there even when the edition is not.
   const auto scratch = ScratchFolder();
-  const auto preferences = DocumentFolders::PreferencesFolder();
+  const auto preferences = FolderPref();
   const auto preferenceList = preferences ? preferences->Child(kPreferenceListName) : std::nullopt;
   if (!scratch || !preferenceList || !preferenceList->Exists()) return list;
   const auto folder = FolderOfPreferenceList(*scratch, *preferenceList);
   if (!folder || !folder->Exists()) return list;
-  return list + pWin1->AddFIlist(*folder, DocumentFolders::kDocumentKind);
+  return Register(list, *folder, KindCodes::kDocuments);
 }
