@@ -1,0 +1,113 @@
+// The real window offscreen, "自動で取得" clicked on the toolbar, over a catalogue entry whose document types
+// lead to every kind of preference file: the folders they name are listed as documents and can be moved to
+// the Trash; a stored path that cannot be resolved, and one that names the Documents folder itself, are
+// reported at the end of the run and never listed or moved.
+
+#include <gtest/gtest.h>
+
+#include <QTest>
+#include <QToolButton>
+#include <QUrl>
+
+#include "mainwindow/ToolbarTestSupport.h"
+#include "mainwindow/Window1Texts.h"
+#include "support/HomeFixture.h"
+#include "support/PrefFiles.h"
+
+namespace {
+
+using testing_support::EncipheredPrefFile;
+using testing_support::PlainPrefFile;
+using window_test::RunEnded;
+using window_test::Settle;
+using window_test::WaitFor;
+
+class DocFoldersEndToEndTest : public toolbar_test::ToolbarFixture {
+ protected:
+  void Click(Window1& window, const QString& identifier) {
+    QToolButton* button = toolbar_test::ViewOf(window)->ButtonFor(toolbar_test::ItemNamed(window, identifier));
+    ASSERT_NE(button, nullptr);
+    ASSERT_TRUE(button->isEnabled());
+    QTest::mouseClick(button, Qt::LeftButton);
+    ASSERT_TRUE(WaitFor([&] { return RunEnded(window); }));
+    Settle();
+  }
+  QString Home(const QString& relative) const { return tree_.Path(QStringLiteral("home/") + relative); }
+  void Pref(const QString& relative, const QByteArray& bytes) const {
+    tree_.File(QStringLiteral("home/Library/Preferences/") + relative, bytes);
+  }
+  QByteArray DocsFolder(const QString& relative) const {
+    tree_.File(QStringLiteral("home/") + relative + QStringLiteral("/a document.txt"), "text");
+    return Home(relative).toUtf8();
+  }
+
+  static platform::Dictionary Entry() {
+    platform::Dictionary entry;
+    entry.SetValue(QStringLiteral("appLabel"), QStringLiteral("書類の三製品"));
+    entry.SetValue(QStringLiteral("appCount"), QStringLiteral("0"));
+    const QString docTypes[] = {QStringLiteral(".pdbs"), QStringLiteral("SlatqZw4"), QStringLiteral("QletqZw5"),
+                                QStringLiteral(".qltmd")};
+    entry.SetValue(QStringLiteral("docCount"), QString::number(std::size(docTypes)));
+    for (std::size_t m = 0; m < std::size(docTypes); ++m) {
+      entry.SetValue(QStringLiteral("docType%1").arg(m + 1), docTypes[m]);
+    }
+    entry.SetValue(QStringLiteral("prefName"), QString());
+    entry.SetValue(QStringLiteral("plistNam"), QString());
+    return entry;
+  }
+};
+
+TEST_F(DocFoldersEndToEndTest, FoldersAreListedAndMovedWhileRefusedAndUnresolvablePathsAreOnlyReported) {
+  const QByteArray pellidore = DocsFolder(QStringLiteral("Pellidore書類"));
+  const QByteArray plurex = DocsFolder(QStringLiteral("Plurex & more"));
+  const QByteArray documents = DocsFolder(QStringLiteral("Documents"));
+  Pref(QStringLiteral("Pellidore初期設定/pref3"), EncipheredPrefFile({2}, {"", "", pellidore}));
+  Pref(QStringLiteral("Moradex初期設定/pref2"), EncipheredPrefFile({0}, {"", "", documents}));
+  Pref(QStringLiteral("Quillet初期設定/pref"), PlainPrefFile({1}, {"relative/clip", "", pellidore}));
+  Pref(QStringLiteral("com.TAVONSoftwareJP.KwilletPlurex.plist"),
+       testing_support::PlurexPreferenceList(QUrl::fromLocalFile(QString::fromUtf8(plurex)).toString(QUrl::FullyEncoded)));
+  testing_support::ScopedCatalogue catalogue({Entry()});
+  const QString home = tree_.Path(QStringLiteral("home"));
+  const QStringList before = testing_support::HomeListing(home);
+
+  window_test::FreshWindow window;
+  Click(*window, toolbar_test::kAuto);
+  const auto problems = dialogs_->EventsOf(platform::ScriptedDialogs::Kind::MessageDialog);
+  ASSERT_EQ(problems.size(), 1u);
+  EXPECT_TRUE(problems[0].spec.explanation.endsWith(QStringLiteral("Moradex : 書類フォルダ\nQuillet : 書類フォルダ\n")))
+      << problems[0].spec.explanation.toStdString();
+
+  platform::ListBox* list = window->Listbox1();
+  const std::pair<QString, QString> rows[] = {
+      {QStringLiteral("書類の三製品"), QString()},
+      {QStringLiteral("Pellidore書類"), QString::fromUtf8(pellidore)},
+      {QStringLiteral("Plurex & more"), QString::fromUtf8(plurex)},
+  };
+  ASSERT_EQ(list->ListCount(), static_cast<int>(std::size(rows)));
+  for (int row = 0; row < list->ListCount(); ++row) {
+    const auto& [name, path] = rows[row];
+    EXPECT_EQ(list->Cell(row, 0), name);
+    EXPECT_TRUE(list->CellCheck(row, 0));
+    if (path.isEmpty()) continue;
+    EXPECT_EQ(list->Cell(row, 2), QStringLiteral("書類"));
+    EXPECT_EQ(list->Cell(row, 4), QStringLiteral("DD"));
+    const auto index = Window1Texts::ParseIndex(list->Cell(row, 5));
+    ASSERT_TRUE(index.has_value());
+    EXPECT_EQ(window->pFI[static_cast<std::size_t>(*index)].Item(QStringLiteral("item"))->NativePath(), path);
+  }
+
+  dialogs_->QueueAnswer(platform::DialogButton::Action);
+  Click(*window, toolbar_test::kDelete);
+  EXPECT_TRUE(dialogs_->Messages().empty());
+  EXPECT_EQ(window_test::TrashedPaths(), (QStringList{QString::fromUtf8(pellidore), QString::fromUtf8(plurex)}));
+  QStringList untouched;
+  for (const QString& line : before) {
+    const QString path = home + line.left(line.indexOf(QLatin1Char('\t')));
+    if (!path.startsWith(QString::fromUtf8(pellidore)) && !path.startsWith(QString::fromUtf8(plurex))) {
+      untouched.append(line);
+    }
+  }
+  EXPECT_EQ(testing_support::HomeListing(home), untouched);
+}
+
+}  // namespace
