@@ -3,6 +3,7 @@
 #include <limits.h>
 #include <stdlib.h>
 
+#include <QList>
 #include <optional>
 
 #include "application/App.h"
@@ -17,15 +18,39 @@ std::optional<QByteArray> Resolved(const QByteArray& path) {
   return QByteArray(buffer);
 }
 
-// The item's path with the folders above it resolved but not the item itself: a link is judged as the
-// link that the removal would move.
-std::optional<QByteArray> ItemPath(const platform::FolderItem& item) {
-  const auto parent = item.Parent();
-  if (!parent) return QByteArray("/");
-  const auto folder = Resolved(parent->NativeBytes());
+// Where the item named by an absolute path lies: the folders above it resolved, the item itself not, so a
+// link is judged as the link that the removal would move. A last name "." or ".." is no link and names a
+// folder above, which is resolved with the rest.
+std::optional<QByteArray> Location(QByteArray path) {
+  while (path.size() > 1 && path.endsWith('/')) path.chop(1);
+  const qsizetype slash = path.lastIndexOf('/');
+  const QByteArray name = path.mid(slash + 1);
+  if (name.isEmpty()) return QByteArray("/");
+  if (name == "." || name == "..") return Resolved(path);
+  const auto folder = Resolved(slash == 0 ? QByteArray("/") : path.left(slash));
   if (!folder) return std::nullopt;
-  const QByteArray name = platform::EncodeName(item.Name());
   return *folder == "/" ? "/" + name : *folder + "/" + name;
+}
+
+// "." and ".." folded by text, as a tool that takes the path apart by its names would read it.
+QByteArray FoldedByText(const QByteArray& path) {
+  QList<QByteArray> names;
+  for (const QByteArray& name : path.split('/')) {
+    if (name.isEmpty() || name == ".") continue;
+    if (name == "..") {
+      if (!names.isEmpty()) names.removeLast();
+    } else {
+      names.push_back(name);
+    }
+  }
+  return "/" + names.join('/');
+}
+
+bool HasDotName(const QByteArray& path) {
+  for (const QByteArray& name : path.split('/')) {
+    if (name == "." || name == "..") return true;
+  }
+  return false;
 }
 
 bool Holds(const QByteArray& outer, const QByteArray& inner) {
@@ -83,15 +108,28 @@ RemovalGuard::RemovalGuard() {
   AddPlace(enclosing_, bundle);
 }
 
-bool RemovalGuard::Covers(const platform::FolderItem& item) const {
-  const auto path = ItemPath(item);
-  // An item whose folder cannot be resolved cannot be judged, so it is not moved.
-  if (!path) return true;
+bool RemovalGuard::Covers(const platform::FolderItem& item) const { return Covers(item.NativeBytes()); }
+
+bool RemovalGuard::Covers(const QByteArray& path) const {
+  if (!path.startsWith('/') || path.contains('\0')) return true;
+  // The system climbs ".." from where a link leads, a tool that folds the text climbs from the link: the
+  // item is judged at both locations.
+  std::vector<QByteArray> paths{path};
+  if (HasDotName(path)) paths.push_back(FoldedByText(path));
+  for (const QByteArray& each : paths) {
+    const auto location = Location(each);
+    // An item whose folder cannot be resolved cannot be judged, so it is not moved.
+    if (!location || CoversLocation(*location)) return true;
+  }
+  return false;
+}
+
+bool RemovalGuard::CoversLocation(const QByteArray& location) const {
   for (const QByteArray& place : places_) {
-    if (*path == place || Holds(*path, place)) return true;
+    if (location == place || Holds(location, place)) return true;
   }
   for (const QByteArray& place : enclosing_) {
-    if (*path == place || Holds(*path, place) || Holds(place, *path)) return true;
+    if (location == place || Holds(location, place) || Holds(place, location)) return true;
   }
-  return InVolumeTrash(*path);
+  return InVolumeTrash(location);
 }

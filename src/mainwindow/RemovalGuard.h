@@ -15,8 +15,13 @@ class RemovalGuard {
   RemovalGuard();
 
   bool Covers(const platform::FolderItem& item) const;
+  // Any path at all: one that is not absolute, or whose location cannot be resolved, is covered.
+  bool Covers(const QByteArray& path) const;
 
  private:
+  // A location with every folder above it resolved and no "." or ".." left in it.
+  bool CoversLocation(const QByteArray& location) const;
+
   // Each place is kept as given and as the system resolves it, so a link on the way hides none.
   std::vector<QByteArray> places_;     // the place itself and what holds it
   std::vector<QByteArray> enclosing_;  // also what it holds

@@ -25,25 +25,51 @@ const QColor kBand(237, 243, 254);
 // The fields of an index list: every field but the one after the last ":" names an index.
 int IndexFieldCount(const QString& indexList) { return static_cast<int>(indexList.count(QLatin1Char(':'))); }
 
+QByteArray EntryBytes(const platform::Dictionary& entry) {
+  const auto item = entry.Item(kItem);
+  return item ? item->NativeBytes() : QByteArray();
+}
+
 }  // namespace
 
-bool Window1::IsProtected(const platform::FolderItem& item) const { return RemovalGuard().Covers(item); }
+const RemovalGuard& Window1::Guard() const {
+  if (!guard_) guard_ = std::make_shared<const RemovalGuard>();
+  return *guard_;
+}
+
+bool Window1::IsProtected(const platform::FolderItem& item) const { return Guard().Covers(item); }
+
+void Window1::SyncRegisterIndex() {
+  if (registerIndexed_ == pFI.size() && (pFI.empty() || EntryBytes(pFI.back()) == registerLast_)) return;
+  registerIndex_.clear();
+  for (std::size_t i = 0; i < pFI.size(); ++i) {
+    const auto item = pFI[i].Item(kItem);
+    if (!item) continue;
+    const QString key = item->NativePath().toCaseFolded();
+    if (!registerIndex_.contains(key)) registerIndex_.insert(key, i);
+  }
+  registerIndexed_ = pFI.size();
+  registerLast_ = pFI.empty() ? QByteArray() : EntryBytes(pFI.back());
+}
 
 QString Window1::AddFIlist(const platform::FolderItem& item, const QString& kind) {
   // An item that the removal must never move is not offered at all.
-  if (RemovalGuard().Covers(item)) return {};
-  const QString path = item.NativePath();
-  for (const platform::Dictionary& entry : pFI) {
-    const auto known = entry.Item(kItem);
-    const bool same = known && SameText(known->NativePath(), path);
-    platform::Yield();
-    if (same) return {};
+  if (Guard().Covers(item)) return {};
+  SyncRegisterIndex();
+  // The first registration wins; paths that differ only in case name one item.
+  const QString key = item.NativePath().toCaseFolded();
+  const bool added = !registerIndex_.contains(key);
+  if (added) {
+    registerIndex_.insert(key, pFI.size());
+    platform::Dictionary entry;
+    entry.SetValue(kItem, item);
+    entry.SetValue(kKind, kind);
+    pFI.push_back(std::move(entry));
+    registerIndexed_ = pFI.size();
+    registerLast_ = item.NativeBytes();
   }
-  platform::Dictionary entry;
-  entry.SetValue(kItem, item);
-  entry.SetValue(kKind, kind);
-  pFI.push_back(std::move(entry));
-  return QString::number(pFI.size() - 1) + QLatin1Char(':');
+  platform::Yield();
+  return added ? QString::number(pFI.size() - 1) + QLatin1Char(':') : QString();
 }
 
 void Window1::GetItemDoneAuto() {
