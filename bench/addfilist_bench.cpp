@@ -23,13 +23,13 @@ namespace {
 
 std::map<int, std::vector<double>> gMilliseconds;  // per item count, one figure per pass
 
-// Items as the lookups find them: a product folder per ten items in Preferences, half the names Japanese,
-// and one in five registered a second time under another case, as a later lookup finds it again.
+// Items as the lookups find them: a product folder per ten items in Preferences (one tree per count), half the names
+// Japanese, and one in five registered a second time under another case, as a later lookup finds it again.
 std::vector<platform::FolderItem> Items(const QString& home, int count) {
   std::vector<platform::FolderItem> items;
   items.reserve(static_cast<std::size_t>(count));
   for (int i = 0; i < count; ++i) {
-    const QString folder = home + QStringLiteral("/Library/Preferences/Product %1").arg(i / 10);
+    const QString folder = home + QStringLiteral("/Library/Preferences/%1/Product %2").arg(count).arg(i / 10);
     QDir().mkpath(folder);
     const QString name = i % 2 == 0 ? QStringLiteral("環境設定 %1.plist").arg(i) : QStringLiteral("Prefs %1").arg(i);
     items.push_back(*platform::FolderItem::FromNativePath(folder + QLatin1Char('/') + name));
@@ -38,31 +38,33 @@ std::vector<platform::FolderItem> Items(const QString& home, int count) {
   return items;
 }
 
+// One run's registrations on a new window, in milliseconds.
+double Register(const std::vector<platform::FolderItem>& items, std::size_t expected, benchmark::State& state) {
+  Window1::ResetInstance();
+  const std::shared_ptr<Window1> window = Window1::Instance();
+  const QString kind = QStringLiteral("PL");
+  const auto start = std::chrono::steady_clock::now();
+  for (const platform::FolderItem& item : items) benchmark::DoNotOptimize(window->AddFIlist(item, kind));
+  const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
+  if (window->pFI.size() != expected) state.SkipWithError("wrong number registered");
+  return took.count();
+}
+
+// Both sizes in every pass, one after the other, so that the load of a shared machine weighs on both alike.
 void BM_AddFIlist(benchmark::State& state) {
-  const int count = static_cast<int>(state.range(0));
   QTemporaryDir home;
   qputenv("HOME", QFile::encodeName(home.path()));
   qputenv("XDG_DATA_HOME", QFile::encodeName(home.path() + QStringLiteral("/.local/share")));
-  const std::vector<platform::FolderItem> items = Items(home.path(), count);
-  const QString kind = QStringLiteral("PL");
+  std::map<int, std::vector<platform::FolderItem>> items;
+  for (const int count : {2000, 8000}) items[count] = Items(home.path(), count);
   for (auto _ : state) {
-    state.PauseTiming();
-    Window1::ResetInstance();
-    const std::shared_ptr<Window1> window = Window1::Instance();
-    state.ResumeTiming();
-
-    const auto start = std::chrono::steady_clock::now();
-    for (const platform::FolderItem& item : items) benchmark::DoNotOptimize(window->AddFIlist(item, kind));
-    const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
-
-    state.PauseTiming();
-    gMilliseconds[count].push_back(took.count());
-    if (window->pFI.size() != static_cast<std::size_t>(count)) state.SkipWithError("wrong number registered");
-    state.ResumeTiming();
+    for (const int count : {2000, 8000}) {
+      gMilliseconds[count].push_back(Register(items[count], static_cast<std::size_t>(count), state));
+    }
   }
   Window1::ResetInstance();
 }
-BENCHMARK(BM_AddFIlist)->Arg(2000)->Arg(8000)->Unit(benchmark::kMillisecond)->Iterations(7);
+BENCHMARK(BM_AddFIlist)->Unit(benchmark::kMillisecond)->Iterations(15);
 
 double Median(std::vector<double> figures) {
   std::sort(figures.begin(), figures.end());

@@ -1,5 +1,6 @@
 #include <QColor>
 #include <QStringList>
+#include <algorithm>
 
 #include "mainwindow/RemovalGuard.h"
 #include "mainwindow/Window1.h"
@@ -25,6 +26,13 @@ const QColor kBand(237, 243, 254);
 // The fields of an index list: every field but the one after the last ":" names an index.
 int IndexFieldCount(const QString& indexList) { return static_cast<int>(indexList.count(QLatin1Char(':'))); }
 
+// The key under which the register knows a path: its text folded for case, so that paths equal without
+// regard to case meet. A plain ASCII path, the most common kind, reads as text without a decoder.
+QString RegisterKey(const QByteArray& path) {
+  const bool ascii = std::all_of(path.begin(), path.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  return (ascii ? QString::fromLatin1(path) : platform::DecodeName(path)).toCaseFolded();
+}
+
 QByteArray EntryBytes(const platform::Dictionary& entry) {
   const auto item = entry.Item(kItem);
   return item ? item->NativeBytes() : QByteArray();
@@ -45,7 +53,7 @@ void Window1::SyncRegisterIndex() {
   for (std::size_t i = 0; i < pFI.size(); ++i) {
     const auto item = pFI[i].Item(kItem);
     if (!item) continue;
-    const QString key = item->NativePath().toCaseFolded();
+    const QString key = RegisterKey(item->NativeBytes());
     if (!registerIndex_.contains(key)) registerIndex_.insert(key, i);
   }
   registerIndexed_ = pFI.size();
@@ -57,7 +65,7 @@ QString Window1::AddFIlist(const platform::FolderItem& item, const QString& kind
   if (Guard().Covers(item)) return {};
   SyncRegisterIndex();
   // The first registration wins; paths that differ only in case name one item.
-  const QString key = item.NativePath().toCaseFolded();
+  const QString key = RegisterKey(item.NativeBytes());
   const bool added = !registerIndex_.contains(key);
   if (added) {
     registerIndex_.insert(key, pFI.size());
