@@ -39,8 +39,16 @@ struct XmlFree {
 
 }  // namespace
 
+std::optional<platform::FolderItem> NameIn(const platform::FolderItem& folder, const QString& name) {
+  if (name.isEmpty() || name.contains(QLatin1Char('/')) || name.contains(QChar(0)) || name == QStringLiteral(".") ||
+      name == QStringLiteral("..")) {
+    return std::nullopt;
+  }
+  return platform::FolderItem::FromNativeBytes(folder.NativeBytes() + '/' + platform::EncodeName(name));
+}
+
 bool ClearName(const platform::FolderItem& folder, const QString& name) {
-  const auto item = folder.Child(name);
+  const auto item = NameIn(folder, name);
   if (!item) return false;
   struct stat st {};
   if (::lstat(item->NativeBytes().constData(), &st) != 0) return errno == ENOENT;
@@ -51,7 +59,7 @@ bool ClearName(const platform::FolderItem& folder, const QString& name) {
 std::optional<platform::FolderItem> CopyInto(const platform::FolderItem& source, const platform::FolderItem& folder,
                                              const QString& name) {
   const auto bytes = platform::ReadRegularFile(source, kMaxCopyBytes);
-  const auto copy = folder.Child(name);
+  const auto copy = NameIn(folder, name);
   if (!bytes || !copy) return std::nullopt;
   if (!WriteFile(copy->NativeBytes(), O_CREAT | O_EXCL, *bytes)) return std::nullopt;
   return copy;

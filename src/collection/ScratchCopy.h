@@ -12,6 +12,9 @@ namespace ScratchCopy {
 // A preference list is small; a larger file is not copied.
 inline constexpr qint64 kMaxCopyBytes = 4 * 1024 * 1024;
 
+// The item of that name in the folder itself: a link there is the link, never its target.
+std::optional<platform::FolderItem> NameIn(const platform::FolderItem& folder, const QString& name);
+
 // Clears the name in the folder for a new copy: a regular file or a link there is deleted (the link itself,
 // never its target); anything else is left alone, and the answer is false. True when the name is free.
 bool ClearName(const platform::FolderItem& folder, const QString& name);

@@ -14,7 +14,7 @@ const QByteArray kFolderKey = QByteArrayLiteral("prefFolderPath");
 // The private scratch folder in the per-user temporary folder, made when missing.
 std::optional<platform::FolderItem> ScratchFolder() {
   const auto temporary = platform::SpecialFolder(platform::SpecialFolderKind::Temporary);
-  const auto scratch = temporary ? temporary->Child(kScratchFolderName) : std::nullopt;
+  const auto scratch = temporary ? ScratchCopy::NameIn(*temporary, kScratchFolderName) : std::nullopt;
   return scratch ? platform::PrivateFolder(*scratch) : std::nullopt;
 }
 

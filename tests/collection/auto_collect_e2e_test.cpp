@@ -75,12 +75,7 @@ QString Label(const char* kind) {
 class AutoCollectTest : public toolbar_test::ToolbarFixture {
  protected:
   void Click(Window1& window, const QString& identifier) {
-    QToolButton* button = toolbar_test::ViewOf(window)->ButtonFor(toolbar_test::ItemNamed(window, identifier));
-    ASSERT_NE(button, nullptr);
-    ASSERT_TRUE(button->isEnabled());
-    QTest::mouseClick(button, Qt::LeftButton);
-    ASSERT_TRUE(WaitFor([&] { return RunEnded(window); }));
-    Settle();
+    ASSERT_TRUE(toolbar_test::ClickAndWait(window, identifier));
   }
 
   QString HomePath(const char* relative) const {

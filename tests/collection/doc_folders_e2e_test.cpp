@@ -5,8 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QTest>
-#include <QToolButton>
 #include <QUrl>
 
 #include "mainwindow/ToolbarTestSupport.h"
@@ -18,19 +16,11 @@ namespace {
 
 using testing_support::EncipheredPrefFile;
 using testing_support::PlainPrefFile;
-using window_test::RunEnded;
-using window_test::Settle;
-using window_test::WaitFor;
 
 class DocFoldersEndToEndTest : public toolbar_test::ToolbarFixture {
  protected:
   void Click(Window1& window, const QString& identifier) {
-    QToolButton* button = toolbar_test::ViewOf(window)->ButtonFor(toolbar_test::ItemNamed(window, identifier));
-    ASSERT_NE(button, nullptr);
-    ASSERT_TRUE(button->isEnabled());
-    QTest::mouseClick(button, Qt::LeftButton);
-    ASSERT_TRUE(WaitFor([&] { return RunEnded(window); }));
-    Settle();
+    ASSERT_TRUE(toolbar_test::ClickAndWait(window, identifier));
   }
   QString Home(const QString& relative) const { return tree_.Path(QStringLiteral("home/") + relative); }
   void Pref(const QString& relative, const QByteArray& bytes) const {
@@ -65,7 +55,8 @@ TEST_F(DocFoldersEndToEndTest, FoldersAreListedAndMovedWhileRefusedAndUnresolvab
   Pref(QStringLiteral("Moradex初期設定/pref2"), EncipheredPrefFile({0}, {"", "", documents}));
   Pref(QStringLiteral("Quillet初期設定/pref"), PlainPrefFile({1}, {"relative/clip", "", pellidore}));
   Pref(QStringLiteral("com.TAVONSoftwareJP.KwilletPlurex.plist"),
-       testing_support::PlurexPreferenceList(QUrl::fromLocalFile(QString::fromUtf8(plurex)).toString(QUrl::FullyEncoded)));
+       testing_support::PlurexPreferenceList(
+           QUrl::fromLocalFile(QString::fromUtf8(plurex)).toString(QUrl::FullyEncoded)));
   testing_support::ScopedCatalogue catalogue({Entry()});
   const QString home = tree_.Path(QStringLiteral("home"));
   const QStringList before = testing_support::HomeListing(home);

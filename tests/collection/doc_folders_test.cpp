@@ -180,6 +180,16 @@ TEST_F(DocFolderTest, QuilletsSecondGenerationTakesItsColonPathThroughTheResolve
   EXPECT_TRUE(window->pFI.empty());
 }
 
+// Quillet's first generation stores its paths in Mac Japanese; the folder on disk is named in UTF-8.
+TEST_F(DocFolderTest, AStoredPathInMacJapaneseFindsTheFolderNamedInUtf8) {
+  const QByteArray docs = DocsFolder(QStringLiteral("書類"));
+  const platform::FolderItem folder = PrefFolder(QStringLiteral("Quillet初期設定"));
+  const QByteArray stored = tree.Path(QStringLiteral("Docs")).toUtf8() + "/\x8f\x91\x97\xde";
+  WritePref(QStringLiteral("Quillet初期設定/pref"), testing_support::PlainPrefFile({0}, {"", "", stored}));
+  EXPECT_EQ(worker->GetItemDocDQlt2(folder), platform::FolderItem::FromNativeBytes(docs));
+  EXPECT_EQ(window->pErrorMsg, QString());
+}
+
 TEST_F(DocFolderTest, TheDocumentTypeChoosesProductAndGenerationAndEachFolderIsListedOnce) {
   using testing_support::EncipheredPrefFile;
   using testing_support::PlainPrefFile;

@@ -5,6 +5,8 @@
 
 #include <QFile>
 #include <QStringList>
+#include <QTest>
+#include <QToolButton>
 #include <memory>
 
 #include "WindowTestSupport.h"
@@ -86,6 +88,17 @@ inline Id ControlWithTag(qint64 tag) {
   Send(control, "setSegmentCount:", {1});
   Send(Send(control, "cell").ToId(), "setTag:forSegment:", {tag, 0});
   return control;
+}
+
+// Clicks the item's toolbar button as the user does and lets the run that it starts end. False when there is
+// no such button, it is disabled, or the run does not end.
+inline bool ClickAndWait(Window1& window, const QString& identifier) {
+  QToolButton* button = ViewOf(window)->ButtonFor(ItemNamed(window, identifier));
+  if (button == nullptr || !button->isEnabled()) return false;
+  QTest::mouseClick(button, Qt::LeftButton);
+  if (!window_test::WaitFor([&] { return window_test::RunEnded(window); })) return false;
+  window_test::Settle();
+  return true;
 }
 
 }  // namespace toolbar_test
