@@ -17,8 +17,9 @@ CheckBox::CheckBox(Window& window, int left, int top, int width, int height)
   box_ = new QCheckBox(window.Content());
   box_->setGeometry(left, top, width, height);
   box_->setFont(QApplication::font());
-  // Only a click is the user's: setting the value from the system raises nothing.
-  QObject::connect(box_, &QCheckBox::clicked, box_, [this] {
+  // Every change of the state raises the action, whatever made it (mouse, keyboard, an assistive
+  // technology's toggle, the program), so what hangs on the box always matches what it shows.
+  QObject::connect(box_, &QCheckBox::toggled, box_, [this] {
     if (!handler_) return;
     try {
       handler_(this);
