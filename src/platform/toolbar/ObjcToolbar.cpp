@@ -311,11 +311,7 @@ Id ToolbarObject::MakeItem(const QString& itemIdentifier, bool willBeInserted) {
 // so it takes the state its menu form validates to, as the buttons already there show theirs.
 Id ToolbarObject::MakeItemForUser(const QString& itemIdentifier) {
   Id item = MakeItem(itemIdentifier, true);
-  if (item == nullptr) return item;
-  auto& native = Self<ToolbarItemObject>(item);
-  if (const Id form = native.MenuForm(); form != nullptr && As<SegmentedControlObject>(native.view) != nullptr) {
-    Send(native.view, "setEnabled:forSegment:", {ValidateToolbarMenuItem(form), 0});
-  }
+  if (item != nullptr) TakeCommandState(item);
   return item;
 }
 
