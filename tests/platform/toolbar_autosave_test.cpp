@@ -37,8 +37,8 @@ class BinaryPlist {
       bytes += object;
     }
     const auto tableAt = static_cast<quint64>(bytes.size());
-    return bytes + table + QByteArray(6, '\0') + '\x03' + '\x02' + BigEndian(objects_.size(), 8) +
-           BigEndian(top, 8) + BigEndian(tableAt, 8);
+    return bytes + table + QByteArray(6, '\0') + '\x03' + '\x02' + BigEndian(objects_.size(), 8) + BigEndian(top, 8) +
+           BigEndian(tableAt, 8);
   }
 
  private:
@@ -103,12 +103,11 @@ TEST_F(AutosaveTest, DeepNestingIsNeitherFollowedNorWrittenBack) {
   std::uint32_t nested = deepest;
   for (int level = 1; level < depth; ++level) nested = binary.Array({nested});
   const auto identifiers = binary.Array({binary.Text("A"), nested, binary.Text("B")});
-  const auto configuration =
-      binary.Dictionary({{binary.Text("TB Display Mode"), binary.Integer(2)},
-                         {binary.Text("TB Item Identifiers"), identifiers},
-                         {binary.Text("Deep"), nested}});
-  const auto root = binary.Dictionary({{binary.Text("NSToolbar Configuration MySampleToolbar"), configuration},
-                                       {binary.Text("Foreign"), nested}});
+  const auto configuration = binary.Dictionary({{binary.Text("TB Display Mode"), binary.Integer(2)},
+                                                {binary.Text("TB Item Identifiers"), identifiers},
+                                                {binary.Text("Deep"), nested}});
+  const auto root = binary.Dictionary(
+      {{binary.Text("NSToolbar Configuration MySampleToolbar"), configuration}, {binary.Text("Foreign"), nested}});
   const QByteArray deepXml = QByteArray("<array>").repeated(12000) + QByteArray("</array>").repeated(12000);
   const QByteArray files[] = {
       binary.Bytes(root),

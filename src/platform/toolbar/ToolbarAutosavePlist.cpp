@@ -88,8 +88,7 @@ void XmlConfiguration(QXmlStreamReader& xml, const QString& key, Collector& coll
       bool ok = false;
       const qint64 value = xml.readElementText().toLongLong(&ok);
       if (ok) displayMode = value;
-    } else if (name == QLatin1String(kItemIdentifiersKey) && xml.name() == QStringLiteral("array") &&
-               !identifiers) {
+    } else if (name == QLatin1String(kItemIdentifiersKey) && xml.name() == QStringLiteral("array") && !identifiers) {
       identifiers = XmlIdentifiers(xml);
     } else {
       xml.skipCurrentElement();

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <climits>
 
+#include "platform/system/Scheduler.h"
 #include "platform/toolbar/ObjcAppKit.h"
 #include "platform/toolbar/ToolbarCustomize.h"
 #include "platform/ui/Application.h"
@@ -126,6 +127,7 @@ struct ToolbarView::Entry {
 
 ToolbarView::ToolbarView(const std::shared_ptr<objc::ToolbarObject>& toolbar, Window& window)
     : toolbar_(toolbar), window_(window) {
+  AssertMainThread("ToolbarView::ToolbarView");
   setObjectName(toolbar->identifier);
   setMovable(false);
   setFloatable(false);
@@ -158,6 +160,7 @@ ToolbarView::~ToolbarView() = default;
 std::shared_ptr<objc::ToolbarObject> ToolbarView::Toolbar() const { return toolbar_.lock(); }
 
 void ToolbarView::Rebuild() {
+  AssertMainThread("ToolbarView::Rebuild");
   // An item that sat in the overflow menu still needs its state shown when its new button first appears.
   std::vector<Id> overflowed;
   for (const auto& entry : entries_) {
@@ -355,6 +358,7 @@ void ToolbarView::ShowCommandStates(const std::vector<Id>& items) {
 }
 
 bool ToolbarView::IsOverflowed(const Id& item) const {
+  AssertMainThread("ToolbarView::IsOverflowed");
   for (const auto& entry : entries_) {
     if (entry->item == item) return entry->overflowed;
   }
@@ -362,6 +366,7 @@ bool ToolbarView::IsOverflowed(const Id& item) const {
 }
 
 void ToolbarView::ValidateVisibleItems() {
+  AssertMainThread("ToolbarView::ValidateVisibleItems");
   validationPending_ = false;
   const auto toolbar = Toolbar();
   if (toolbar == nullptr || toolbar->DisplayMode() != 3) return;
@@ -399,16 +404,24 @@ void ToolbarView::FillOverflowMenu() {
 }
 
 QToolButton* ToolbarView::ButtonFor(const Id& item) const {
+  AssertMainThread("ToolbarView::ButtonFor");
   for (const auto& entry : entries_) {
     if (entry->item == item) return entry->overflowed ? nullptr : entry->button;
   }
   return nullptr;
 }
 
-QToolButton* ToolbarView::OverflowButton() const { return overflowButton_; }
-QMenu* ToolbarView::OverflowMenu() const { return overflowMenu_; }
+QToolButton* ToolbarView::OverflowButton() const {
+  AssertMainThread("ToolbarView::OverflowButton");
+  return overflowButton_;
+}
+QMenu* ToolbarView::OverflowMenu() const {
+  AssertMainThread("ToolbarView::OverflowMenu");
+  return overflowMenu_;
+}
 
 QMenu* ToolbarView::MakeContextMenu() {
+  AssertMainThread("ToolbarView::MakeContextMenu");
   const auto toolbar = Toolbar();
   if (toolbar == nullptr || !toolbar->allowsUserCustomization) return nullptr;
   auto* menu = new QMenu(this);
@@ -434,6 +447,7 @@ QMenu* ToolbarView::MakeContextMenu() {
 }
 
 ToolbarCustomizeDialog* ToolbarView::RunCustomizationPalette() {
+  AssertMainThread("ToolbarView::RunCustomizationPalette");
   const auto toolbar = Toolbar();
   if (toolbar == nullptr || !toolbar->allowsUserCustomization) return nullptr;
   if (dialog_ == nullptr) {

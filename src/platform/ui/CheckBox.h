@@ -30,7 +30,7 @@ class CheckBox {
   bool Visible() const;
   void LockEdges(LockedEdges edges);
 
-  void OnAction(std::function<void(CheckBox*)> handler) { handler_ = std::move(handler); }
+  void OnAction(std::function<void(CheckBox*)> handler);
 
   QCheckBox* NativeHandle() const;
 
