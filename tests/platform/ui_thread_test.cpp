@@ -137,6 +137,7 @@ TEST_F(UiThreadTest, MenusTheApplicationAndTheToolbarRaiseOnAWorker) {
   auto& native = platform::objc::Self<platform::objc::ToolbarObject>(toolbar);
   const int items = static_cast<int>(native.Items().size());
   platform::ToolbarView* view = native.View();
+  platform::Label label(window, 0, 0, 10, 10);
   ASSERT_NE(view, nullptr);
 
   const std::vector<Call> calls = {
@@ -151,6 +152,11 @@ TEST_F(UiThreadTest, MenusTheApplicationAndTheToolbarRaiseOnAWorker) {
       {"Application::MainWindow", [&] { app.MainWindow(); }},
       {"Application::AddMenuHandler", [&] { app.AddMenuHandler(QStringLiteral("x"), [] { return true; }); }},
       {"Application::Quit", [&] { app.Quit(); }},
+      {"OpenURL", [&] { platform::OpenURL(QUrl(QStringLiteral("https://example.invalid/"))); }},
+      {"LockEdges",
+       [&] {
+         platform::LockEdges(label.NativeHandle(), {10, 10}, {});
+       }},
       {"objc::Send", [&] { Send(toolbar, "setDisplayMode:", {2}); }},
       {"WindowHandle", [&] { platform::objc::WindowHandle(window); }},
       {"ToolbarObject::RemoveItem", [&] { native.RemoveItem(0); }},

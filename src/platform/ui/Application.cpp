@@ -243,6 +243,7 @@ void Application::ReportUnhandledError(const QString& what) {
 }
 
 void OpenURL(const QUrl& url) {
+  AssertMainThread("OpenURL");
   if (const auto& opener = DesktopOpener()) {
     opener(url);
     return;
@@ -251,6 +252,7 @@ void OpenURL(const QUrl& url) {
 }
 
 void OpenDocument(const FolderItem& item) {
+  AssertMainThread("OpenDocument");
   // Percent-encoded bytes, so a name that is not UTF-8 still names the same file.
   OpenURL(QUrl::fromEncoded(QByteArrayLiteral("file://") + item.NativeBytes().toPercentEncoding("/")));
 }
