@@ -22,8 +22,7 @@ class RemovalGuardTest : public ::testing::Test {
       tree_.Folder(QString::fromUtf8(folder));
     }
     tree_.Link(QStringLiteral("home/Applications/toDeep"), tree_.Path(QStringLiteral("home/Documents/x/deep")));
-    tree_.Link(QStringLiteral("home/Applications/dir/toPrefs"),
-               tree_.Path(QStringLiteral("home/Library/Preferences")));
+    tree_.Link(QStringLiteral("home/Applications/dir/toPrefs"), tree_.Path(QStringLiteral("home/Library/Preferences")));
     tree_.Link(QStringLiteral("home/Documents/toHome"), tree_.Path(QStringLiteral("home")));
   }
 
@@ -42,18 +41,18 @@ TEST_F(RemovalGuardTest, JudgesTheResolvedLocationOfAnyPath) {
     QByteArray path;
     bool covered;
   } cases[] = {
-      {Home("Documents/x/.."), true},  // Documents
+      {Home("Documents/x/.."), true},     // Documents
       {Home("Documents/x/../.."), true},  // the home folder
       {Home("Library/Preferences/p/.."), true},
       {Home("Documents/x/../"), true},
       {Home("Documents/x/deep/../../x/.."), true},
       {Home("Documents/missing/.."), true},  // cannot be resolved
-      {Home("Documents/./x/./."), false},  // x itself
+      {Home("Documents/./x/./."), false},    // x itself
       {Home("Documents/x/deep/.."), false},  // x
       {Home("Library/Application Support/Product"), false},
       // Through a link ".." leads on from the target for the system, from the link for a tool that folds text.
-      {Home("Applications/toDeep/.."), true},  // x for the one, Applications for the other
-      {Home("Applications/dir/toPrefs/.."), true},  // Library for the one, dir for the other
+      {Home("Applications/toDeep/.."), true},        // x for the one, Applications for the other
+      {Home("Applications/dir/toPrefs/.."), true},   // Library for the one, dir for the other
       {Home("Applications/toDeep/../deep"), false},  // x/deep and Applications/deep
       // A link is judged as the link, which is what the removal moves.
       {Home("Documents/toHome"), false},
