@@ -1,8 +1,8 @@
 // The automatic collection on a generated home (2,000 application packages in Applications, 5,000 items in
 // Preferences) with the shipped catalogue, against its yardstick: a plain loop that makes the system calls
 // the lookups need over the same home (list Applications once per catalogue application and read each
-// package's PkgInfo from its Contents folder, ask Preferences and Application Support for each named item, list Preferences once per
-// entry). Goal: at most twice the yardstick. Also reports the process's peak memory.
+// package's PkgInfo from its Contents folder, ask Preferences and Application Support for each named item, list
+// Preferences once per entry). Goal: at most twice the yardstick. Also reports the process's peak memory.
 
 #include <benchmark/benchmark.h>
 #include <dirent.h>
@@ -47,18 +47,21 @@ void WriteFile(const QString& path, const QByteArray& content) {
 void GenerateHome(const QString& home) {
   const char* codes[] = {"APPLqZw1", "APPLqZw2", "APPLqZw4", "APPLqZw5", "APPLqZwk", "APPLqZwm", "APPLqZwr"};
   for (int i = 0; i < kPackages; ++i) {
-    const QString package = home + QStringLiteral("/Applications/Tool %1.app/Contents/").arg(i, 4, 10, QLatin1Char('0'));
+    const QString package =
+        home + QStringLiteral("/Applications/Tool %1.app/Contents/").arg(i, 4, 10, QLatin1Char('0'));
     const QByteArray code = i % 100 == 0 ? QByteArray(codes[(i / 100) % 7]) : "APPLv" + QByteArray::number(i % 1000);
     WriteFile(package + QStringLiteral("PkgInfo"), code.left(8));
-    WriteFile(package + QStringLiteral("Info.plist"), "<plist><dict><key>CFBundleIdentifier</key>"
-                                                      "<string>com.example.tool</string></dict></plist>\n");
+    WriteFile(package + QStringLiteral("Info.plist"),
+              "<plist><dict><key>CFBundleIdentifier</key>"
+              "<string>com.example.tool</string></dict></plist>\n");
   }
   const char* plists[] = {"Pellidore", "Moradex", "Quillet", "Larkpage", "Glimmet", "Dorvane"};
   const QString prefs = home + QStringLiteral("/Library/Preferences/");
   for (int i = 0; i < kPreferences; ++i) {
     if (i % 50 == 0) {
-      WriteFile(prefs + QStringLiteral("com.TAVONSoftwareJP.%1.%2.plist").arg(QString::fromLatin1(plists[i / 50 % 6])).arg(i),
-                "<plist/>");
+      WriteFile(
+          prefs + QStringLiteral("com.TAVONSoftwareJP.%1.%2.plist").arg(QString::fromLatin1(plists[i / 50 % 6])).arg(i),
+          "<plist/>");
     } else if (i % 5 == 0) {
       QDir().mkpath(prefs + QStringLiteral("Vendor %1 Settings").arg(i));
     } else {
@@ -84,7 +87,8 @@ std::vector<std::string> List(const std::string& folder) {
   std::vector<std::string> names;
   if (DIR* dir = ::opendir(folder.c_str())) {
     while (const dirent* entry = ::readdir(dir)) {
-      if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) names.emplace_back(entry->d_name);
+      if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+        names.emplace_back(entry->d_name);
     }
     ::closedir(dir);
   }
