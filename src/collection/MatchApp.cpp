@@ -24,8 +24,9 @@ bool Thread1::MatchAppF(const platform::FolderItem& item, const QString& appType
 }
 
 bool Thread1::MatchAppD(const platform::FolderItem& folder, const QString& appType) {
-  for (int index = 1; index <= folder.Count(); ++index) {
-    const auto child = folder.ChildAt(index);
+  const platform::FolderListing children = folder.List();
+  for (int index = 1; index <= children.Count(); ++index) {
+    const auto child = children.ChildAt(index);
     if (child && child->Exists()) {
       const bool candidate =
           Globals::gAppPackage(*child) || SameText(FolderItemEx::gGetType(*child), QStringLiteral("APPL"));

@@ -36,9 +36,11 @@ QString Thread1::GetItemApp(const QString& list, const QString& appName, const Q
 QString Thread1::GetItemApp2(const platform::FolderItem& folder, const QString& list, const QString& appName,
                              const QString& appType, qint64 appKind) {
   QString result = list;
-  for (int index = 1; index <= folder.Count(); ++index) {
+  // One reading of the folder serves the scan; each child's questions are answered from one look at it.
+  const platform::FolderListing children = folder.List();
+  for (int index = 1; index <= children.Count(); ++index) {
     PollStop(kKillAuto);
-    const auto child = folder.ChildAt(index);
+    const auto child = children.ChildAt(index);
     // Only visible folders (packages among them) are candidates; a file is never one here.
     if (child && child->Exists() && child->Visible() && !child->Name().startsWith(QLatin1Char('.')) &&
         child->IsFolder() && MatchApp(*child, appName, appType, appKind)) {
@@ -85,9 +87,9 @@ QString Thread1::GetItemPlist(const QString& list, const QString& plistNam) {
   // The edition Plurex keeps a preference list of its own, which the document-folder lookup reads.
   const bool skipEdition = SameText(plistNam, QStringLiteral("Quillet"));
   QString result = list;
-  const int count = folder->Count();
-  for (int index = 1; index <= count; ++index) {
-    if (const auto child = folder->ChildAt(index)) {
+  const platform::FolderListing children = folder->List();
+  for (int index = 1; index <= children.Count(); ++index) {
+    if (const auto child = children.ChildAt(index)) {
       const QString name = child->Name();
       const bool plist = name.contains(plistNam, Qt::CaseInsensitive) &&
                          name.contains(QStringLiteral("plist"), Qt::CaseInsensitive) &&

@@ -15,12 +15,14 @@ constexpr char kMakerMark[] = "TAVON Software";
 bool EqualsIgnoringCase(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
 
 // Contents/<name> of a package, found without regard to case; none when it is missing.
+// A missing file is left to its reader, which cannot open it.
 std::optional<platform::FolderItem> PackageFile(const platform::FolderItem& item, const QString& name) {
-  const auto contents = item.Child(QStringLiteral("contents"));
+  // Packages spell it "Contents": asked for first, that name spares the search of the package's folder that a
+  // lookup without regard to case makes on a file system that keeps case.
+  auto contents = item.Child(QStringLiteral("Contents"));
+  if (!contents || !contents->Exists()) contents = item.Child(QStringLiteral("contents"));
   if (!contents) return std::nullopt;
-  auto file = contents->Child(name);
-  if (!file || !file->Exists()) return std::nullopt;
-  return file;
+  return contents->Child(name);
 }
 
 // The text after the line's first "<string>" up to a further one, then cut at its first "</string>".

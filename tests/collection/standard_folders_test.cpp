@@ -135,6 +135,11 @@ TEST(StandardFoldersTest, PlacesTheGuardRefusesAreNotRegistered) {
     SCOPED_TRACE(path.toStdString());
     EXPECT_EQ(f.worker_->Register(QStringLiteral("4:"), at(path), QStringLiteral("P")), QStringLiteral("4:"));
   }
+  // A catalogue name leads through a link to its target: the home folder and "/" are refused there too.
+  f.tree_.Link(QStringLiteral("home/Library/Preferences/Home初期設定"), home);
+  f.tree_.Link(QStringLiteral("home/Library/Application Support/Root"), QStringLiteral("/"));
+  EXPECT_EQ(f.worker_->GetItemPref({}, QStringLiteral("Home初期設定")), QString());
+  EXPECT_EQ(f.worker_->GetItemAS({}, QStringLiteral("Root")), QString());
   EXPECT_TRUE(f.window_->pFI.empty());
   EXPECT_EQ(
       f.worker_->Register(QStringLiteral("4:"), at(home + QStringLiteral("/Library/Preferences/Larkpage初期設定")),

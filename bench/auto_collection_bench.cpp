@@ -1,0 +1,241 @@
+// The automatic collection on a generated home (2,000 application packages in Applications, 5,000 items in
+// Preferences) with the shipped catalogue, against its yardstick: a plain loop that makes the system calls
+// the lookups need over the same home (list Applications once per catalogue application and read each
+// package's PkgInfo from its Contents folder, ask Preferences and Application Support for each named item, list
+// Preferences once per entry). Goal: at most twice the yardstick. Also reports the process's peak memory.
+
+#include <benchmark/benchmark.h>
+#include <dirent.h>
+#include <fcntl.h>
+#include <strings.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "application/Catalogue.h"
+#include "collection/Thread1.h"
+#include "mainwindow/Window1.h"
+#include "platform/system/Bundle.h"
+#include "platform/system/Scheduler.h"
+#include "shared/Globals.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int kPackages = 2000;
+constexpr int kPreferences = 5000;
+
+void WriteFile(const QString& path, const QByteArray& content) {
+  QDir().mkpath(path.left(path.lastIndexOf(QLatin1Char('/'))));
+  QFile file(path);
+  if (file.open(QIODevice::WriteOnly)) file.write(content);
+}
+
+// One package in a hundred carries a code of the catalogue, one Preferences item in fifty a plist name.
+void GenerateHome(const QString& home) {
+  const char* codes[] = {"APPLqZw1", "APPLqZw2", "APPLqZw4", "APPLqZw5", "APPLqZwk", "APPLqZwm", "APPLqZwr"};
+  for (int i = 0; i < kPackages; ++i) {
+    const QString package =
+        home + QStringLiteral("/Applications/Tool %1.app/Contents/").arg(i, 4, 10, QLatin1Char('0'));
+    const QByteArray code = i % 100 == 0 ? QByteArray(codes[(i / 100) % 7]) : "APPLv" + QByteArray::number(i % 1000);
+    WriteFile(package + QStringLiteral("PkgInfo"), code.left(8));
+    WriteFile(package + QStringLiteral("Info.plist"),
+              "<plist><dict><key>CFBundleIdentifier</key>"
+              "<string>com.example.tool</string></dict></plist>\n");
+  }
+  const char* plists[] = {"Pellidore", "Moradex", "Quillet", "Larkpage", "Glimmet", "Dorvane"};
+  const QString prefs = home + QStringLiteral("/Library/Preferences/");
+  for (int i = 0; i < kPreferences; ++i) {
+    if (i % 50 == 0) {
+      WriteFile(
+          prefs + QStringLiteral("com.TAVONSoftwareJP.%1.%2.plist").arg(QString::fromLatin1(plists[i / 50 % 6])).arg(i),
+          "<plist/>");
+    } else if (i % 5 == 0) {
+      QDir().mkpath(prefs + QStringLiteral("Vendor %1 Settings").arg(i));
+    } else {
+      WriteFile(prefs + QStringLiteral("com.vendor%1.app.plist").arg(i), "<plist/>");
+    }
+  }
+  for (const char* folder : {"Pellidore初期設定", "Moradex初期設定", "Quillet初期設定"}) {
+    QDir().mkpath(prefs + QString::fromUtf8(folder));
+  }
+  QDir().mkpath(home + QStringLiteral("/Library/Application Support/Pellidore II"));
+  QDir().mkpath(home + QStringLiteral("/Library/Application Support/Quillet"));
+}
+
+double PeakRssMb() {
+  rusage usage{};
+  ::getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
+// --- The yardstick ----------------------------------------------------------------------------------------
+
+std::vector<std::string> List(const std::string& folder) {
+  std::vector<std::string> names;
+  if (DIR* dir = ::opendir(folder.c_str())) {
+    while (const dirent* entry = ::readdir(dir)) {
+      if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+        names.emplace_back(entry->d_name);
+    }
+    ::closedir(dir);
+  }
+  return names;
+}
+
+std::string FirstLine(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return {};
+  char buffer[256];
+  const ssize_t got = ::read(fd, buffer, sizeof buffer);
+  ::close(fd);
+  std::string line(buffer, got > 0 ? static_cast<std::size_t>(got) : 0);
+  return line.substr(0, line.find_first_of("\r\n"));
+}
+
+bool EndsWithApp(const std::string& name) {
+  return name.size() > 4 && ::strcasecmp(name.c_str() + name.size() - 4, ".app") == 0;
+}
+
+// One application lookup: every visible folder of Applications, a package by its PkgInfo.
+int ScanApplications(const std::string& apps, const std::string& type) {
+  int found = 0;
+  for (const std::string& name : List(apps)) {
+    const std::string child = apps + "/" + name;
+    struct stat st {};
+    if (::lstat(child.c_str(), &st) != 0 || name[0] == '.') continue;
+    char info[32];
+    const ssize_t flags = ::lgetxattr(child.c_str(), "user.com.apple.FinderInfo", info, sizeof info);
+    if ((flags >= 10 && (info[8] & 0x40) != 0) || !S_ISDIR(st.st_mode) || !EndsWithApp(name)) continue;
+    // "Contents" as packages spell it, else the first name equal to it without regard to case.
+    std::string contents = child + "/Contents";
+    if (::lstat(contents.c_str(), &st) != 0) {
+      contents.clear();
+      for (const std::string& inner : List(child)) {
+        if (::strcasecmp(inner.c_str(), "contents") == 0) contents = child + "/" + inner;
+      }
+    }
+    if (!contents.empty() && ::strcasecmp(FirstLine(contents + "/PkgInfo").c_str(), type.c_str()) == 0) ++found;
+  }
+  return found;
+}
+
+bool ContainsIgnoringCase(const std::string& name, const std::string& part) {
+  return ::strcasestr(name.c_str(), part.c_str()) != nullptr;
+}
+
+int Yardstick(const std::string& home) {
+  const std::string apps = home + "/Applications";
+  const std::string prefs = home + "/Library/Preferences";
+  const std::string support = home + "/Library/Application Support";
+  int found = 0;
+  for (const platform::Dictionary& entry : Globals::gItem) {
+    const int count = Catalogue::CountValue(entry.Value(QStringLiteral("appCount")));
+    for (int n = 1; n <= count; ++n) {
+      found += ScanApplications(apps, entry.Text(Catalogue::Key("appType", n)).toStdString());
+    }
+    struct stat st {};
+    found += ::lstat((prefs + "/" + entry.Text(QStringLiteral("prefName")).toStdString()).c_str(), &st) == 0;
+    const std::string plist = entry.Text(QStringLiteral("plistNam")).toStdString();
+    for (const std::string& name : List(prefs)) {
+      found += ContainsIgnoringCase(name, plist) && ContainsIgnoringCase(name, "plist");
+    }
+    const int folders = Catalogue::CountValue(entry.Value(QStringLiteral("apSpCount")));
+    for (int k = 1; k <= folders; ++k) {
+      const std::string name = entry.Text(Catalogue::Key("apSpName", k)).toStdString();
+      found += ::lstat((support + "/" + name).c_str(), &st) == 0;
+    }
+  }
+  return found;
+}
+
+// --- The runs -------------------------------------------------------------------------------------------
+
+struct Home {
+  QTemporaryDir dir;
+  QString path;
+  Home() : path(dir.path() + QStringLiteral("/home")) {
+    qputenv("HOME", QFile::encodeName(path));
+    qputenv("TMPDIR", QFile::encodeName(dir.path()));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(path + QStringLiteral("/.local/share")));
+    GenerateHome(path);
+    QFile catalogue(QStringLiteral(TAVON_SOURCE_DIR "/resources/Japanese.lproj/appList.txt"));
+    catalogue.open(QIODevice::ReadOnly);
+    Globals::gItem = Catalogue::Read(catalogue.readAll());
+    Catalogue::DeriveAppKinds(Globals::gItem);
+  }
+};
+
+Home& TheHome() {
+  static Home home;
+  return home;
+}
+
+void BM_Yardstick(benchmark::State& state) {
+  const std::string home = QFile::encodeName(TheHome().path).toStdString();
+  int found = 0;
+  for (auto _ : state) {
+    const auto start = Clock::now();
+    found = Yardstick(home);
+    const std::chrono::duration<double> took = Clock::now() - start;
+    state.SetIterationTime(took.count());
+  }
+  state.counters["found"] = found;
+}
+
+void BM_AutomaticCollection(benchmark::State& state) {
+  TheHome();
+  platform::SetExecutableFileForTesting(QStringLiteral(TAVON_BUNDLE_EXE));
+  const std::shared_ptr<Window1> window = Window1::Instance();
+  Clock::time_point end;
+  Thread1::SetRunBodyForTesting([&](Thread1& worker) {
+    worker.GetItem();
+    end = Clock::now();
+  });
+  for (auto _ : state) {
+    const auto start = Clock::now();
+    window->GetItem(QStringLiteral("AutoItem"));
+    // The main thread idles in its event loop as in the application, until the window has finished the run.
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+      if (window->pEnable[1]) loop.quit();
+    });
+    poll.start(50);
+    loop.exec();
+    const std::chrono::duration<double> took = end - start;
+    state.SetIterationTime(took.count());
+  }
+  state.counters["registered"] = static_cast<double>(window->pFI.size());
+  state.counters["peak_rss_MB"] = PeakRssMb();
+  Thread1::SetRunBodyForTesting(nullptr);
+  Window1::ResetInstance();
+}
+
+BENCHMARK(BM_Yardstick)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(3);
+BENCHMARK(BM_AutomaticCollection)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(3);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  platform::InitScheduler();
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
