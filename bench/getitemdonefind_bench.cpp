@@ -1,69 +1,45 @@
-// 50,000 folder-search rows listed by the main window, offscreen: the time from the entries to a drawn
-// list, and the memory the process needs for it (goals: under one second, under 150 MB).
+// 200,000 folder-search rows listed by the main window, offscreen: the time from the entries to a drawn
+// list, and the memory the process needs for it (goals: under one second, under 250 MB at the peak). The
+// yardstick copies the same values out of the same entries into plain rows: what any listing must pay.
 
-#include <benchmark/benchmark.h>
-#include <sys/resource.h>
-#include <unistd.h>
+#include <QAbstractItemModel>
+#include <vector>
 
-#include <QApplication>
-#include <QFile>
-#include <QTemporaryDir>
-#include <fstream>
-
-#include "mainwindow/Window1.h"
-#include "platform/system/Bundle.h"
-#include "platform/system/Scheduler.h"
+#include "WindowBench.h"
 #include "platform/ui/ListBox.h"
-#include "shared/Globals.h"
 
 namespace {
 
-constexpr int kRows = 50000;
+constexpr int kRows = 200000;
 
-double CurrentRssMb() {
-  std::ifstream statm("/proc/self/statm");
-  long pages = 0;
-  long resident = 0;
-  statm >> pages >> resident;
-  return static_cast<double>(resident) * static_cast<double>(::sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
-}
+const QString kFname = QStringLiteral("Fname");
+const QString kPicture = QStringLiteral("Picture");
+const QString k1 = QStringLiteral("1");
+const QString k2 = QStringLiteral("2");
+const QString k4 = QStringLiteral("4");
+const QString k5 = QStringLiteral("5");
 
-double PeakRssMb() {
-  rusage usage{};
-  ::getrusage(RUSAGE_SELF, &usage);
-  return static_cast<double>(usage.ru_maxrss) / 1024.0;
-}
-
-// Search entries as the folder search writes them: one picture shared by all, as the icons of one type are.
+// Search entries as the folder search writes them.
 std::vector<platform::Dictionary> SearchEntries(const platform::Picture& picture) {
   std::vector<platform::Dictionary> entries;
   entries.reserve(kRows);
   for (int i = 0; i < kRows; ++i) {
     const QString name = QStringLiteral("Quillet書類 %1.qlt").arg(i);
     platform::Dictionary entry;
-    entry.SetValue(QStringLiteral("Fname"), name);
-    entry.SetValue(QStringLiteral("Picture"), picture);
-    entry.SetValue(QStringLiteral("1"),
-                   QStringLiteral("2025/01/%1 12:34:%2").arg(1 + i % 28).arg(i % 60, 2, 10, QLatin1Char('0')));
-    entry.SetValue(QStringLiteral("2"), QStringLiteral("Quillet（書類）"));
-    entry.SetValue(QStringLiteral("4"), QStringLiteral("DFS"));
-    entry.SetValue(QStringLiteral("5"), QStringLiteral("/home/user/Documents/仕事/%1/").arg(i / 100) + name);
+    entry.SetValue(kFname, name);
+    entry.SetValue(kPicture, picture);
+    entry.SetValue(k1, QStringLiteral("2025/01/%1 12:34:%2").arg(1 + i % 28).arg(i % 60, 2, 10, QLatin1Char('0')));
+    entry.SetValue(k2, QStringLiteral("Quillet（書類）"));
+    entry.SetValue(k4, QStringLiteral("DFS"));
+    entry.SetValue(k5, QStringLiteral("/home/user/Documents/仕事/%1/").arg(i / 100) + name);
     entries.push_back(std::move(entry));
   }
   return entries;
 }
 
 void BM_GetItemDoneFind(benchmark::State& state) {
-  QTemporaryDir home;
-  qputenv("HOME", QFile::encodeName(home.path()));
-  qputenv("XDG_DATA_HOME", QFile::encodeName(home.path() + QStringLiteral("/.local/share")));
-  platform::SetExecutableFileForTesting(QStringLiteral(TAVON_BUNDLE_EXE));
-  QFile sample(home.filePath(QStringLiteral("sample.qlt")));
-  sample.open(QIODevice::WriteOnly);
-  sample.close();
-  const platform::Picture picture = Globals::gMakeListFolIcon(*platform::FolderItem::FromNativePath(sample.fileName()));
-
-  const double startMb = CurrentRssMb();
+  const window_bench::Setting setting;
+  const double startMb = window_bench::CurrentRssMb();
   const std::shared_ptr<Window1> window = Window1::Instance();
   QCoreApplication::processEvents();
   double entriesMb = 0;
@@ -72,9 +48,9 @@ void BM_GetItemDoneFind(benchmark::State& state) {
     state.PauseTiming();
     window->Listbox1()->RemoveAllRows();
     window->pList.clear();
-    window->pList = SearchEntries(picture);
+    window->pList = SearchEntries(setting.Picture());
     QCoreApplication::processEvents();
-    const double before = CurrentRssMb();
+    const double before = window_bench::CurrentRssMb();
     state.ResumeTiming();
 
     window->GetItemDoneFind();
@@ -87,27 +63,44 @@ void BM_GetItemDoneFind(benchmark::State& state) {
     // The first pass shows what each part takes; later passes reuse freed memory.
     if (entriesMb == 0) {
       entriesMb = before - startMb;
-      listedMb = CurrentRssMb() - before;
+      listedMb = window_bench::CurrentRssMb() - before;
     }
-    if (window->Listbox1()->ListCount() != kRows) state.SkipWithError("rows missing");
+    // What the view reads, not what the list stores.
+    if (window->Listbox1()->Model()->rowCount() != kRows) state.SkipWithError("the view does not show every row");
     state.ResumeTiming();
   }
   state.counters["entries_MB"] = entriesMb;
   state.counters["rows_MB"] = listedMb;
-  state.counters["peak_rss_MB"] = PeakRssMb();
+  state.counters["peak_rss_MB"] = window_bench::PeakRssMb();
   Window1::ResetInstance();
 }
-BENCHMARK(BM_GetItemDoneFind)->Unit(benchmark::kMillisecond)->Iterations(5);
+// First, so that the peak is its own.
+BENCHMARK(BM_GetItemDoneFind)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+struct PlainRow {
+  QString cells[6];
+  platform::Picture picture;
+};
+
+void BM_Yardstick_CopyIntoPlainRows(benchmark::State& state) {
+  const window_bench::Setting setting;
+  const std::vector<platform::Dictionary> entries = SearchEntries(setting.Picture());
+  for (auto _ : state) {
+    std::vector<PlainRow> rows;
+    for (const platform::Dictionary& entry : entries) {
+      PlainRow& row = rows.emplace_back();
+      row.cells[0] = entry.Text(kFname);
+      row.picture = entry.Image(kPicture).value_or(platform::Picture{});
+      row.cells[1] = entry.Text(k1);
+      row.cells[2] = entry.Text(k2);
+      row.cells[4] = entry.Text(k4);
+      row.cells[5] = entry.Text(k5);
+    }
+    benchmark::DoNotOptimize(rows.data());
+  }
+}
+BENCHMARK(BM_Yardstick_CopyIntoPlainRows)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  platform::InitScheduler();
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return window_bench::Main(argc, argv); }

@@ -1,10 +1,13 @@
 #include <benchmark/benchmark.h>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
 #include <thread>
+#include <vector>
 
+#include "BenchMain.h"
 #include "platform/system/Scheduler.h"
 
 namespace {
@@ -22,33 +25,75 @@ class Worker : public platform::Thread {
   std::function<void()> body_;
 };
 
-// The decoder's case: a worker holds the baton, nobody waits, and it yields before every comparison.
-void BM_YieldWithoutSwitch(benchmark::State& state) {
-  auto worker = std::make_shared<Worker>([&state] {
-    for (auto _ : state) platform::Yield();
-  });
-  worker->Run();
-  worker->Join();
-}
-BENCHMARK(BM_YieldWithoutSwitch);
+constexpr int kBatch = 1000;
 
-// The same while a second worker waits: the yield also reads the clock, and hands over once its slice is
-// spent. The figure is the yielding thread's own time per yield, switches included.
-void BM_YieldWhileAnotherWorkerWaits(benchmark::State& state) {
-  bool done = false;
-  auto other = std::make_shared<Worker>([&done] {
-    while (!done) platform::Yield();
-  });
-  auto worker = std::make_shared<Worker>([&state, &done] {
-    for (auto _ : state) platform::Yield();
+// A worker's yield that keeps the baton, in ns, while `others` further workers wait for it: the decoder's
+// case (it yields before every comparison). The worker times batches of yields; only the batches in which
+// no other worker ran count towards ns_per_yield, the iteration time is every batch's.
+void WorkerYields(benchmark::State& state, int others) {
+  std::atomic<bool> done{false};
+  std::atomic<long> otherTurns{0};
+  std::vector<std::shared_ptr<Worker>> waiting;
+  for (int i = 0; i < others; ++i) {
+    waiting.push_back(std::make_shared<Worker>([&] {
+      while (!done) {
+        otherTurns.fetch_add(1, std::memory_order_relaxed);
+        platform::Yield();
+      }
+    }));
+    waiting.back()->Run();
+  }
+  double switchFreeNs = 0;
+  long switchFreeYields = 0;
+  auto worker = std::make_shared<Worker>([&] {
+    for (auto _ : state) {
+      const long seen = otherTurns.load(std::memory_order_relaxed);
+      const auto start = Clock::now();
+      for (int i = 0; i < kBatch; ++i) platform::Yield();
+      const std::chrono::duration<double> spent = Clock::now() - start;
+      state.SetIterationTime(spent.count());
+      if (otherTurns.load(std::memory_order_relaxed) == seen) {
+        switchFreeNs += spent.count() * 1e9;
+        switchFreeYields += kBatch;
+      }
+    }
     done = true;
   });
-  other->Run();
   worker->Run();
   worker->Join();
-  other->Join();
+  for (const auto& other : waiting) other->Join();
+  state.counters["ns_per_yield"] = switchFreeYields > 0 ? switchFreeNs / static_cast<double>(switchFreeYields) : 0;
 }
-BENCHMARK(BM_YieldWhileAnotherWorkerWaits);
+
+// The yardstick: nobody waits.
+void BM_WorkerYieldAlone(benchmark::State& state) { WorkerYields(state, 0); }
+BENCHMARK(BM_WorkerYieldAlone)->UseManualTime();
+
+// Two workers runnable: the yielding one and one that waits for its slice to end.
+void BM_WorkerYieldTwoRunnable(benchmark::State& state) { WorkerYields(state, 1); }
+BENCHMARK(BM_WorkerYieldTwoRunnable)->UseManualTime();
+
+// A handler's loop on the main thread that yields per element, 50,000 elements (goal: under 5 ms with a
+// worker alive); the yardstick is the same loop with no worker.
+void BM_MainThreadYieldLoop(benchmark::State& state) {
+  std::atomic<bool> stop{false};
+  std::shared_ptr<Worker> worker;
+  if (state.range(0) != 0) {
+    worker = std::make_shared<Worker>([&stop] {
+      while (!stop) platform::Yield();
+    });
+    worker->Run();
+  }
+  for (auto _ : state) {
+    for (int i = 0; i < 50000; ++i) {
+      benchmark::DoNotOptimize(i);
+      platform::Yield();
+    }
+  }
+  stop = true;
+  if (worker) worker->Join();
+}
+BENCHMARK(BM_MainThreadYieldLoop)->ArgName("worker")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 // How long the main thread, wanting the baton, waits for a busy worker that yields between small pieces
 // of work (state.range(0) steps of arithmetic each).
@@ -80,11 +125,4 @@ BENCHMARK(BM_MainTakesTheBatonFromABusyWorker)->Arg(64)->Arg(4096)->UseManualTim
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  platform::InitScheduler();
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return bench_main::RunBenchmarks(argc, argv); }

@@ -5,6 +5,7 @@
 #include <QString>
 #include <array>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/system/Dictionary.h"
@@ -113,6 +114,19 @@ class Window1 : public platform::Window, public std::enable_shared_from_this<Win
   QHash<QString, std::size_t> registerIndex_;
   std::size_t registerIndexed_ = 0;  // the entries of pFI that the index holds
   QByteArray registerLast_;          // the native path of the last of them
+
+  // The position in pList of the first entry whose "Cell5" names each register index, so that a group's
+  // children are found without a scan of pList each. Built when a run's list is built, and again when
+  // pList has been replaced or resized since or the entry found no longer names the index.
+  struct ChildIndex {
+    std::unordered_map<qint64, std::size_t> positions;
+    const platform::Dictionary* entries = nullptr;
+    std::size_t count = 0;
+  };
+  void BuildChildIndex();
+  int ChildEntry(qint64 index);
+  ChildIndex childIndex_;
+
   struct Controls;
   std::unique_ptr<Controls> controls_;
 };

@@ -18,13 +18,28 @@ const QString kKind = QStringLiteral("kind");
 const QString kCell = QStringLiteral("Cell");
 const QString kCell5 = QStringLiteral("Cell5");
 const QString kCellCheck = QStringLiteral("CellCheck");
+const QString kCellType = QStringLiteral("CellType");
+const QString kCell1 = QStringLiteral("Cell1");
+const QString kCell2 = QStringLiteral("Cell2");
+const QString kCell4 = QStringLiteral("Cell4");
 const QString kFname = QStringLiteral("Fname");
 const QString kPicture = QStringLiteral("Picture");
 
 const QColor kBand(237, 243, 254);
 
-// The fields of an index list: every field but the one after the last ":" names an index.
-int IndexFieldCount(const QString& indexList) { return static_cast<int>(indexList.count(QLatin1Char(':'))); }
+// The fields of an index list that name an index: every field but the one after the last ":". The views
+// point into the text, which must outlive them.
+QList<QStringView> IndexFields(const QString& indexList) {
+  QList<QStringView> fields = QStringView(indexList).split(QLatin1Char(':'));
+  fields.removeLast();
+  return fields;
+}
+
+// The child entry of one field of an index list; a field that is no index names none.
+int FieldEntry(Window1& window, QStringView field) {
+  const auto index = ParseIndex(field);
+  return index ? window.ExpRowIdx2(*index) : -1;
+}
 
 // The key under which the register knows a path: its text folded for case, so that paths equal without
 // regard to case meet. A plain ASCII path, the most common kind, reads as text without a decoder.
@@ -81,12 +96,13 @@ QString Window1::AddFIlist(const platform::FolderItem& item, const QString& kind
 }
 
 void Window1::GetItemDoneAuto() {
+  BuildChildIndex();
   platform::ListBox* list = Listbox1();
   for (const platform::Dictionary& entry : pList) {
     if (entry.HasKey(kCell)) {
       list->AddFolder(entry.Text(kFname));
       const int row = list->LastIndex();
-      list->SetCellType(row, 0, static_cast<int>(entry.Integer(QStringLiteral("CellType"))));
+      list->SetCellType(row, 0, static_cast<int>(entry.Integer(kCellType)));
       list->SetCellCheck(row, 0, entry.Boolean(kCellCheck));
       list->SetCell(row, 5, entry.Text(kCell));
     }
@@ -123,19 +139,18 @@ void Window1::Listbox1_ExpandRow(platform::ListBox*, int row) { ExpRow(row); }
 void Window1::ExpRow(int row) {
   platform::ListBox* list = Listbox1();
   const QString indexList = list->Cell(row, 5);
-  const int count = IndexFieldCount(indexList);
-  for (int position = 0; position < count; ++position) {
-    const int found = ExpRowIdx(indexList, position);
+  for (const QStringView field : IndexFields(indexList)) {
+    const int found = FieldEntry(*this, field);
     if (found >= 0) {
       const platform::Dictionary& entry = pList[static_cast<std::size_t>(found)];
       list->AddRow(entry.Text(kFname));
       const int added = list->LastIndex();
       list->SetRowPicture(added, entry.Image(kPicture).value_or(platform::Picture{}));
-      list->SetCellType(added, 0, static_cast<int>(entry.Integer(QStringLiteral("CellType"))));
+      list->SetCellType(added, 0, static_cast<int>(entry.Integer(kCellType)));
       list->SetCellCheck(added, 0, entry.Boolean(kCellCheck));
-      list->SetCell(added, 1, entry.Text(QStringLiteral("Cell1")));
-      list->SetCell(added, 2, entry.Text(QStringLiteral("Cell2")));
-      list->SetCell(added, 4, entry.Text(QStringLiteral("Cell4")));
+      list->SetCell(added, 1, entry.Text(kCell1));
+      list->SetCell(added, 2, entry.Text(kCell2));
+      list->SetCell(added, 4, entry.Text(kCell4));
       list->SetCell(added, 5, entry.Text(kCell5));
     }
     platform::Yield();
@@ -143,20 +158,44 @@ void Window1::ExpRow(int row) {
 }
 
 int Window1::ExpRowIdx(const QString& indexList, int position) {
-  if (position < 0 || position >= IndexFieldCount(indexList)) return -1;
-  const QStringList fields = indexList.split(QLatin1Char(':'));
-  const auto index = ParseIndex(fields[position]);
-  return index ? ExpRowIdx2(*index) : -1;
+  const QList<QStringView> fields = IndexFields(indexList);
+  if (position < 0 || position >= fields.size()) return -1;
+  return FieldEntry(*this, fields[position]);
 }
 
 int Window1::ExpRowIdx2(qint64 index) {
+  platform::Yield();
+  return ChildEntry(index);
+}
+
+void Window1::BuildChildIndex() {
+  childIndex_.positions.clear();
+  childIndex_.positions.reserve(pList.size());
   for (std::size_t j = 0; j < pList.size(); ++j) {
     const platform::Dictionary& entry = pList[j];
-    const bool match = entry.HasKey(kCell5) && ParseIndex(entry.Text(kCell5)) == index;
+    if (entry.HasKey(kCell5)) {
+      // The first entry of an index wins.
+      if (const auto index = ParseIndex(entry.Text(kCell5))) childIndex_.positions.try_emplace(*index, j);
+    }
     platform::Yield();
-    if (match) return static_cast<int>(j);
   }
-  return -1;
+  childIndex_.entries = pList.data();
+  childIndex_.count = pList.size();
+}
+
+int Window1::ChildEntry(qint64 index) {
+  // pList is filled anew by every run; the worker only appends to it, and only while no group is listed.
+  if (childIndex_.entries != pList.data() || childIndex_.count != pList.size()) BuildChildIndex();
+  const auto found = childIndex_.positions.find(index);
+  if (found == childIndex_.positions.end()) return -1;
+  const std::size_t j = found->second;
+  // An entry that no longer names the index means the list was refilled in place: look again.
+  if (ParseIndex(pList[j].Text(kCell5)) != index) {
+    BuildChildIndex();
+    const auto again = childIndex_.positions.find(index);
+    return again == childIndex_.positions.end() ? -1 : static_cast<int>(again->second);
+  }
+  return static_cast<int>(j);
 }
 
 void Window1::Listbox1_CellAction(platform::ListBox* list, int row, int) {
@@ -181,9 +220,8 @@ void Window1::Listbox1_CellAction(platform::ListBox* list, int row, int) {
     return;
   }
   const QString indexList = list->Cell(row, 5);
-  const int count = IndexFieldCount(indexList);
-  for (int position = 0; position < count; ++position) {
-    const int found = ExpRowIdx(indexList, position);
+  for (const QStringView field : IndexFields(indexList)) {
+    const int found = FieldEntry(*this, field);
     if (found >= 0) pList[static_cast<std::size_t>(found)].SetValue(kCellCheck, state);
     platform::Yield();
   }

@@ -398,3 +398,30 @@ TEST(SchedulerTest, WaitingWorkersTakeTurnsByTimeSlices) {
   b->Join();
   EXPECT_GT(turns.size(), 4);
 }
+
+TEST(SchedulerTest, AMainThreadYieldHandsOverOnlyWhenItsSliceIsSpent) {
+  // The worker counts its turns: each starts when the main thread hands the baton over.
+  std::atomic<bool> stop{false};
+  std::atomic<int> turns{0};
+  auto worker = Start([&](FnThread&) {
+    while (!stop) {
+      ++turns;
+      platform::Yield();
+    }
+  });
+  const auto limit = Clock::now() + 10s;
+  while (turns == 0 && Clock::now() < limit) platform::Yield();
+  ASSERT_GT(turns, 0);
+  const int before = turns;
+  long yields = 0;
+  const auto end = Clock::now() + 100ms;
+  while (Clock::now() < end) {
+    platform::Yield();
+    ++yields;
+  }
+  const int handovers = turns - before;
+  EXPECT_GT(handovers, 0);  // the slices of 100 ms of yields were spent
+  EXPECT_LT(handovers * 100L, yields) << handovers << " hand-overs in " << yields << " yields";
+  stop = true;
+  worker->Join();
+}

@@ -30,14 +30,13 @@ using Clock = std::chrono::steady_clock;
 constexpr auto kTimeSlice = std::chrono::milliseconds(4);
 
 constexpr std::uint32_t kMainWants = 1;
-constexpr std::uint32_t kStepUnit = 1u << 1;     // bits 1-15: workers that run in step mode
-constexpr std::uint32_t kWaiterUnit = 1u << 16;  // bits 16-31: workers that wait for the baton
+constexpr std::uint32_t kSliceSpent = 1u << 1;  // the holder's slice is spent while a worker waits
+constexpr std::uint32_t kStepUnit = 1u << 2;    // the other bits: workers that run in step mode
 
-// One thread's part in the scheduling. holds and sliceStart belong to the thread itself; the rest is
-// guarded by the scheduler's mutex, except step, which its worker also reads on the fast road of a yield.
+// One thread's part in the scheduling. holds belongs to the thread itself; the rest is guarded by the
+// scheduler's mutex, except step, which its worker also reads on the fast road of a yield.
 struct Context {
   bool holds = false;
-  Clock::time_point sliceStart;
   std::atomic<bool> step{false};
   int permits = 0;
   bool parked = false;
@@ -60,6 +59,10 @@ struct Scheduler {
   Context main;
   std::atomic<bool> initialised{false};
   const Context* holder = nullptr;  // no holder means nobody waits either: the baton is handed on directly
+  // The holder's time slice. The waiting workers watch it, so that the holder's yields need not read the
+  // clock: the first waiter to wake after it ends marks it spent.
+  Clock::time_point sliceEnd;
+  bool sliceSpent = false;
   bool mainWaiting = false;
   std::deque<Context*> waiting;
   std::uint32_t steppers = 0;
@@ -78,9 +81,15 @@ Scheduler& S() {
 thread_local Context* tContext = nullptr;
 
 void Publish(Scheduler& s) {
-  const auto waiters = static_cast<std::uint32_t>(s.waiting.size());
-  detail::gYieldSignal.store((s.mainWaiting ? kMainWants : 0) + s.steppers * kStepUnit + waiters * kWaiterUnit,
-                             std::memory_order_relaxed);
+  detail::gYieldSignal.store(
+      (s.mainWaiting ? kMainWants : 0) + (s.sliceSpent ? kSliceSpent : 0) + s.steppers * kStepUnit,
+      std::memory_order_relaxed);
+}
+
+void StartSlice(Scheduler& s, const Context* holder) {
+  s.holder = holder;
+  s.sliceEnd = Clock::now() + kTimeSlice;
+  s.sliceSpent = false;
 }
 
 // The main thread comes before the workers; the workers take turns in the order they asked.
@@ -89,12 +98,13 @@ void Pass(Context* ctx) {
   ctx->holds = false;
   if (s.mainWaiting) {
     s.mainWaiting = false;
-    s.holder = &s.main;
+    StartSlice(s, &s.main);
   } else if (!s.waiting.empty()) {
-    s.holder = s.waiting.front();
+    StartSlice(s, s.waiting.front());
     s.waiting.pop_front();
   } else {
     s.holder = nullptr;
+    s.sliceSpent = false;
   }
   Publish(s);
   if (s.holder != nullptr) s.changed.notify_all();
@@ -103,18 +113,28 @@ void Pass(Context* ctx) {
 void Take(std::unique_lock<std::mutex>& lock, Context* ctx) {
   Scheduler& s = S();
   if (s.holder == nullptr) {
-    s.holder = ctx;
-  } else {
-    if (ctx == &s.main) {
-      s.mainWaiting = true;
-    } else {
-      s.waiting.push_back(ctx);
-    }
+    StartSlice(s, ctx);
+  } else if (ctx == &s.main) {
+    s.mainWaiting = true;
     Publish(s);
     s.changed.wait(lock, [&] { return s.holder == ctx; });
+  } else {
+    s.waiting.push_back(ctx);
+    Publish(s);
+    while (s.holder != ctx) {
+      if (!s.sliceSpent && Clock::now() >= s.sliceEnd) {
+        s.sliceSpent = true;
+        Publish(s);
+      }
+      // Every hand-over is announced, so a new slice's end is seen in time.
+      if (s.sliceSpent) {
+        s.changed.wait(lock);
+      } else {
+        s.changed.wait_until(lock, s.sliceEnd);
+      }
+    }
   }
   ctx->holds = true;
-  ctx->sliceStart = Clock::now();
 }
 
 // A worker in step mode waits here, without the baton, for the next Step.
@@ -292,19 +312,16 @@ void detail::YieldSlow() {
   Scheduler& s = S();
   const std::uint32_t signal = gYieldSignal.load(std::memory_order_relaxed);
   const bool stepping = ctx->step.load(std::memory_order_relaxed);
-  if (ctx == &s.main || (!stepping && (signal & kMainWants) == 0)) {
-    if (signal < kWaiterUnit) return;
-    if (ctx != &s.main && Clock::now() - ctx->sliceStart < kTimeSlice) return;
-  }
+  // Only a stepping worker stops at every yield; everyone else only when the main thread wants the baton
+  // or the slice is spent.
+  if (!stepping && (signal & (kMainWants | kSliceSpent)) == 0) return;
   std::unique_lock lock(s.mutex);
   if (stepping) {
     Pass(ctx);
     Park(lock, ctx);
-  } else if (ctx == &s.main || s.mainWaiting) {
-    if (s.waiting.empty() && !s.mainWaiting) return;
-    Pass(ctx);
+  } else if (s.waiting.empty() && !s.mainWaiting) {
+    return;
   } else {
-    if (s.waiting.empty()) return;
     Pass(ctx);
   }
   Take(lock, ctx);

@@ -25,14 +25,17 @@ bool IsMainThread();
 bool HoldsBaton();
 
 namespace detail {
-// Non-zero while some thread waits for the baton or a worker runs in step mode; only then can a yield switch.
+// Non-zero only when a yield may switch: the main thread wants the baton, the holder's time slice is spent
+// while a worker waits for it, or a worker runs in step mode.
 extern std::atomic<std::uint32_t> gYieldSignal;
 void YieldSlow();
 }  // namespace detail
 
-// Lets a waiting thread run. Costs an atomic load when nobody waits. On a worker it hands the baton over
-// when the main thread wants it or when its time slice is spent while another worker waits. On the main
-// thread it lets a waiting worker run up to its next yield and never processes events.
+// Lets a waiting thread run. Costs an atomic load unless it switches: the waiting workers watch the
+// holder's time slice, so no yield reads the clock. On a worker it hands the baton over when the main
+// thread wants it or when its time slice is spent while another worker waits. On the main thread it lets
+// a waiting worker run up to its next yield once the main thread's slice is spent, and never processes
+// events.
 inline void Yield() {
   if (detail::gYieldSignal.load(std::memory_order_relaxed) != 0) [[unlikely]]
     detail::YieldSlow();
