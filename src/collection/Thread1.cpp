@@ -32,9 +32,6 @@ void Thread1::Exec() {
 // The catalogue walk and its lookups fill this.
 void Thread1::GetItem() {}
 
-// The walk of the chosen folder fills this.
-void Thread1::FindItem() {}
-
 void Thread1::KillMyself(const QString& reason) {
   pWin1->pMode = reason;
   pWin1->Timer1()->SetMode(platform::TimerMode::Single);
