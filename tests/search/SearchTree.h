@@ -214,4 +214,38 @@ inline std::vector<Row> Rows(const std::vector<platform::Dictionary>& entries) {
   return rows;
 }
 
+inline const QString kApp = QStringLiteral("（アプリ）");
+inline const QString kDoc = QStringLiteral("（書類）");
+inline const QString kPellidore = QStringLiteral("Pellidore II");
+inline const QString kMoradex = QStringLiteral("Moradex");
+inline const QString kQuillet = QStringLiteral("Quillet");
+
+// Written from the rules: depth first in the order of the names' bytes; hidden items, a folder listed by its
+// extension, and packages are not entered; links stand for their targets; a folder the walk is inside is passed
+// over; the first catalogue entry that lists a type gives the label.
+inline std::vector<Row> ExpectedWithTestCatalogue(const SearchTree& tree) {
+  const auto r = [&](const QString& relative, const QString& label) {
+    return Row{relative.section(QLatin1Char('/'), -1), label, tree.Path(relative)};
+  };
+  return {
+      r(QStringLiteral("01 Archive.pdbs"), kPellidore + kDoc),
+      r(QStringLiteral("02 Editor.app"), kPellidore + kApp),
+      r(QStringLiteral("05 Letter.PDBS"), kPellidore + kDoc),
+      r(QStringLiteral("06 Suite/Moradex.app"), kMoradex + kApp),
+      r(QStringLiteral("06 Suite/Tool.app"), kMoradex + kApp),
+      r(QStringLiteral("07 Quillet.app"), kQuillet + kApp),
+      r(QStringLiteral("07 Quillet.app"), kQuillet + kDoc),
+      r(QStringLiteral("08 DocApp.app"), kMoradex + kDoc),
+      r(QStringLiteral("09 Report"), kPellidore + kDoc),
+      r(QStringLiteral("10 slate"), kMoradex + kDoc),
+      r(QStringLiteral("12 a.b.pdbs"), kPellidore + kDoc),
+      Row{QStringLiteral("Far.pdbs"), kPellidore + kDoc, tree.Outside(QStringLiteral("Far.pdbs"))},
+      r(QStringLiteral("14 names/line\nbreak.pdbs"), kPellidore + kDoc),
+      r(QStringLiteral("14 names/日本語の書類.pdbs"), kPellidore + kDoc),
+      Row{tree.InvalidName().section(QLatin1Char('/'), -1), kPellidore + kDoc, tree.InvalidName()},
+      Row{QStringLiteral("Bottom.pdbs"), kPellidore + kDoc, tree.DeepBottom()},
+      r(QStringLiteral("16 flat/f05000.pdbs"), kPellidore + kDoc),
+  };
+}
+
 }  // namespace search_test

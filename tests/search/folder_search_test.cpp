@@ -19,11 +19,11 @@ using search_test::Rows;
 using search_test::ScopedCatalogue;
 using search_test::SearchTree;
 
-const QString kApp = QStringLiteral("（アプリ）");
-const QString kDoc = QStringLiteral("（書類）");
-const QString kPellidore = QStringLiteral("Pellidore II");
-const QString kMoradex = QStringLiteral("Moradex");
-const QString kQuillet = QStringLiteral("Quillet");
+using search_test::kApp;
+using search_test::kDoc;
+using search_test::kMoradex;
+using search_test::kPellidore;
+using search_test::kQuillet;
 
 // The search of a folder, run to its end on the calling thread.
 std::vector<platform::Dictionary> Search(const QString& folder) {
@@ -50,37 +50,9 @@ class SearchTreeTest : public ::testing::Test {
 };
 SearchTree* SearchTreeTest::tree_ = nullptr;
 
-// Written from the rules: depth first in the order of the names' bytes; hidden items, a folder listed by its
-// extension, and packages are not entered; links stand for their targets; a folder the walk is inside is passed
-// over; the first catalogue entry that lists a type gives the label.
-std::vector<Row> ExpectedWithTestCatalogue(const SearchTree& tree) {
-  const auto r = [&](const QString& relative, const QString& label) {
-    return Row{relative.section(QLatin1Char('/'), -1), label, tree.Path(relative)};
-  };
-  return {
-      r(QStringLiteral("01 Archive.pdbs"), kPellidore + kDoc),
-      r(QStringLiteral("02 Editor.app"), kPellidore + kApp),
-      r(QStringLiteral("05 Letter.PDBS"), kPellidore + kDoc),
-      r(QStringLiteral("06 Suite/Moradex.app"), kMoradex + kApp),
-      r(QStringLiteral("06 Suite/Tool.app"), kMoradex + kApp),
-      r(QStringLiteral("07 Quillet.app"), kQuillet + kApp),
-      r(QStringLiteral("07 Quillet.app"), kQuillet + kDoc),
-      r(QStringLiteral("08 DocApp.app"), kMoradex + kDoc),
-      r(QStringLiteral("09 Report"), kPellidore + kDoc),
-      r(QStringLiteral("10 slate"), kMoradex + kDoc),
-      r(QStringLiteral("12 a.b.pdbs"), kPellidore + kDoc),
-      Row{QStringLiteral("Far.pdbs"), kPellidore + kDoc, tree.Outside(QStringLiteral("Far.pdbs"))},
-      r(QStringLiteral("14 names/line\nbreak.pdbs"), kPellidore + kDoc),
-      r(QStringLiteral("14 names/日本語の書類.pdbs"), kPellidore + kDoc),
-      Row{tree.InvalidName().section(QLatin1Char('/'), -1), kPellidore + kDoc, tree.InvalidName()},
-      Row{QStringLiteral("Bottom.pdbs"), kPellidore + kDoc, tree.DeepBottom()},
-      r(QStringLiteral("16 flat/f05000.pdbs"), kPellidore + kDoc),
-  };
-}
-
 TEST_F(SearchTreeTest, TestCatalogueListsTheExpectedTable) {
   ScopedCatalogue catalogue(search_test::ReadCatalogue(search_test::kTestCatalogue));
-  EXPECT_EQ(Rows(Search(tree_->Root())), ExpectedWithTestCatalogue(*tree_));
+  EXPECT_EQ(Rows(Search(tree_->Root())), search_test::ExpectedWithTestCatalogue(*tree_));
 }
 
 TEST_F(SearchTreeTest, ShippedCatalogueListsCodesOnly) {
@@ -101,7 +73,8 @@ TEST_F(SearchTreeTest, SameTableOverEveryRoad) {
     for (const int openFolders : {1, 3}) {
       search::SetGetxattratForTesting(relative);
       search::FolderWalk::SetOpenFolderLimitForTesting(openFolders);
-      EXPECT_EQ(Rows(Search(tree_->Root())), ExpectedWithTestCatalogue(*tree_)) << relative << " " << openFolders;
+      EXPECT_EQ(Rows(Search(tree_->Root())), search_test::ExpectedWithTestCatalogue(*tree_))
+          << relative << " " << openFolders;
     }
   }
   search::SetGetxattratForTesting(true);
