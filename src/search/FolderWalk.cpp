@@ -25,6 +25,14 @@ bool IsDotOrDotDot(const char* name) {
   return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
 }
 
+std::uint64_t Prefix(const char* name, std::size_t length) {
+  std::uint64_t prefix = 0;
+  for (std::size_t i = 0; i < 8; ++i) {
+    prefix = (prefix << 8) | (i < length ? static_cast<unsigned char>(name[i]) : 0U);
+  }
+  return prefix;
+}
+
 // An open folder that is the one recorded (device and inode), else closed and -1.
 int Checked(int fd, dev_t dev, ino_t ino) {
   if (fd < 0) return -1;
@@ -127,12 +135,15 @@ bool FolderWalk::ReadListing(Frame& frame) {
       const auto* entry = reinterpret_cast<const dirent64*>(buffer_.data() + at);
       at += entry->d_reclen;
       if (IsDotOrDotDot(entry->d_name)) continue;
-      frame.entries.push_back({static_cast<std::uint32_t>(frame.names.size()), entry->d_type});
-      frame.names.append(entry->d_name, std::strlen(entry->d_name) + 1);
+      const std::size_t length = std::strlen(entry->d_name);
+      frame.entries.push_back(
+          {Prefix(entry->d_name, length), static_cast<std::uint32_t>(frame.names.size()), entry->d_type});
+      frame.names.append(entry->d_name, length + 1);
     }
   }
   const char* names = frame.names.data();
   std::sort(frame.entries.begin(), frame.entries.end(), [names](const Entry& a, const Entry& b) {
+    if (a.prefix != b.prefix) return a.prefix < b.prefix;
     return std::strcmp(names + a.nameOffset, names + b.nameOffset) < 0;
   });
   return true;

@@ -44,6 +44,7 @@ class FolderWalk {
 
  private:
   struct Entry {
+    std::uint64_t prefix;  // the name's first eight bytes, big-endian, so most comparisons touch no name
     std::uint32_t nameOffset;
     unsigned char type;
   };
