@@ -29,9 +29,6 @@ void Thread1::Exec() {
   pWin1->Timer1()->SetMode(platform::TimerMode::Single);
 }
 
-// The catalogue walk and its lookups fill this.
-void Thread1::GetItem() {}
-
 void Thread1::KillMyself(const QString& reason) {
   pWin1->pMode = reason;
   pWin1->Timer1()->SetMode(platform::TimerMode::Single);
@@ -45,8 +42,7 @@ void Thread1::PollStop(const QString& stopMark) {
 void Thread1::SetRunBodyForTesting(std::function<void(Thread1&)> body) { RunBody() = std::move(body); }
 
 void Thread1::Event_Error(const QString& message) {
+  // The collection mode stays, so the window finishes the run as a completed one, after the message.
   platform::MsgBox(message);
-  // The window lists nothing of a run that failed: what it found may be incomplete.
-  pWin1->pMode = SameText(pMode, kAutoItem) ? kKillAuto : kKillFind;
   pWin1->Timer1()->SetMode(platform::TimerMode::Single);
 }

@@ -38,6 +38,9 @@ class Thread1 : public platform::Thread {
   QString GetItemPref(const QString& list, const QString& prefName);
   QString GetItemPlist(const QString& list, const QString& plistNam);
   QString GetItemAS(const QString& list, const QString& apSpName);
+  // Registers a found item with the window unless the removal guard refuses it; the list grows by the
+  // index the window hands out, or not at all for an item registered before in the run.
+  QString Register(const QString& list, const platform::FolderItem& item, const QString& kind);
   std::optional<platform::FolderItem> FolderApp();
   std::optional<platform::FolderItem> FolderPref();
   std::optional<platform::FolderItem> FolderAS();
@@ -79,7 +82,8 @@ class Thread1 : public platform::Thread {
 
  protected:
   void Event_Run() override;
-  // A run that ends with an error ends as a stop does, with the error shown.
+  // A run that ends with an error still gives its one end signal: the window shows the error and lists
+  // what the run wrote until then.
   void Event_Error(const QString& message) override;
 
  private:

@@ -77,8 +77,7 @@ void Window1::ShowProgress(const QString& mode) {
 }
 
 void Window1::Timer1_Action(platform::Timer*) {
-  // A stop mark without a stop request comes from a run that ended with an error: it ends as a stop does.
-  if (pStopThread1 || IsStopMark(pMode)) {
+  if (pStopThread1) {
     StaticText1()->SetText(kStopped);
     ProgressWheel1()->SetVisible(false);
     ResetMainWinInfo(pMode);

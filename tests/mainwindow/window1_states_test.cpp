@@ -147,10 +147,35 @@ const RunEndCase kCases[] = {
        f.W().GetItem(QStringLiteral("AutoItem"));
        ASSERT_TRUE(WaitFor([&] { return RunEnded(f.W()); }));
        EXPECT_EQ(f.Dialogs().Messages(), std::vector<QString>{QStringLiteral("the disk went away")});
-       // Ended as a stop: no problem dialog either.
-       EXPECT_TRUE(f.Dialogs().EventsOf(platform::ScriptedDialogs::Kind::MessageDialog).empty());
+       // Finished as a completed run: what was written is listed and its problem lines are shown.
+       EXPECT_EQ(f.W().pMode, QStringLiteral("AutoItem"));
+       EXPECT_EQ(f.Dialogs().EventsOf(platform::ScriptedDialogs::Kind::MessageDialog).size(), 1u);
      },
-     kAfterAuto, true, kStopped, 0},
+     kAfterAuto,
+     false,
+     {},
+     2},
+    {"collection that ended with an error after a stop request",
+     [](RunEndFixture& f) {
+       Gate gate;
+       ScopedRunBody body([&](Thread1& t) {
+         AppendGroup(*t.pWin1, QStringLiteral("Pellidore"), {{f.app_, "A"}});
+         gate.Wait();
+         throw std::runtime_error("the disk went away");
+       });
+       f.W().GetItem(QStringLiteral("AutoItem"));
+       ASSERT_TRUE(WaitFor([&] { return gate.Reached(); }));
+       f.Stop();
+       gate.Open();
+       ASSERT_TRUE(WaitFor([&] { return RunEnded(f.W()); }));
+       EXPECT_EQ(f.Dialogs().Messages(), std::vector<QString>{QStringLiteral("the disk went away")});
+       EXPECT_EQ(f.W().pMode, QStringLiteral("AutoItem"));
+     },
+     // As a stop after the last polling point: nothing of the run is listed.
+     kAfterAuto,
+     false,
+     {},
+     0},
     {"removal",
      [](RunEndFixture& f) {
        f.Collect();

@@ -1,0 +1,43 @@
+#include "collection/Thread1.h"
+#include "platform/system/Scheduler.h"
+#include "shared/FolderItemEx.h"
+#include "shared/Globals.h"
+
+namespace {
+
+bool SameText(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
+
+}  // namespace
+
+bool Thread1::MatchApp(const platform::FolderItem& item, const QString& appName, const QString& appType,
+                       qint64 appKind) {
+  // The cheap decisions first: kind and type text before anything is read from the disk.
+  if (appKind == 2) return Globals::gGetBundleIdentifier(item, appType);
+  if (SameText(appType, QStringLiteral("APPL----"))) return MatchAppFN(item, appName);
+  if (Globals::gAppPackage(item)) return MatchAppF(item, appType);
+  if (item.IsFolder()) return MatchAppD(item, appType);
+  return false;
+}
+
+bool Thread1::MatchAppF(const platform::FolderItem& item, const QString& appType) {
+  return SameText(Globals::gGetTypeCre(item), appType);
+}
+
+bool Thread1::MatchAppD(const platform::FolderItem& folder, const QString& appType) {
+  for (int index = 1; index <= folder.Count(); ++index) {
+    const auto child = folder.ChildAt(index);
+    if (child && child->Exists()) {
+      const bool candidate =
+          Globals::gAppPackage(*child) || SameText(FolderItemEx::gGetType(*child), QStringLiteral("APPL"));
+      if (candidate && SameText(Globals::gGetTypeCre(*child), appType)) return true;
+    }
+    platform::Yield();
+  }
+  return false;
+}
+
+bool Thread1::MatchAppFN(const platform::FolderItem& item, const QString& appName) {
+  // An empty name would be contained in every name.
+  if (appName.isEmpty() || !item.Name().contains(appName, Qt::CaseInsensitive)) return false;
+  return Globals::gGetTypeFileInfo(item);
+}

@@ -1,0 +1,100 @@
+#include "collection/KindCodes.h"
+#include "collection/Thread1.h"
+#include "mainwindow/Window1.h"
+#include "mainwindow/Window1Texts.h"
+#include "platform/system/Scheduler.h"
+#include "platform/system/SpecialFolders.h"
+#include "shared/Globals.h"
+
+using Window1Texts::kKillAuto;
+using Window1Texts::SameText;
+
+std::optional<platform::FolderItem> Thread1::FolderApp() {
+  return platform::SpecialFolder(platform::SpecialFolderKind::Applications);
+}
+
+std::optional<platform::FolderItem> Thread1::FolderPref() {
+  return platform::SpecialFolder(platform::SpecialFolderKind::Preferences);
+}
+
+std::optional<platform::FolderItem> Thread1::FolderAS() {
+  return platform::SpecialFolder(platform::SpecialFolderKind::ApplicationSupport);
+}
+
+QString Thread1::Register(const QString& list, const platform::FolderItem& item, const QString& kind) {
+  // Whatever a catalogue name leads to, a place the removal must never move is not offered.
+  if (pWin1->IsProtected(item)) return list;
+  return list + pWin1->AddFIlist(item, kind);
+}
+
+QString Thread1::GetItemApp(const QString& list, const QString& appName, const QString& appType, qint64 appKind) {
+  const auto folder = FolderApp();
+  if (!folder) return list;
+  return GetItemApp2(*folder, list, appName, appType, appKind);
+}
+
+QString Thread1::GetItemApp2(const platform::FolderItem& folder, const QString& list, const QString& appName,
+                             const QString& appType, qint64 appKind) {
+  QString result = list;
+  for (int index = 1; index <= folder.Count(); ++index) {
+    PollStop(kKillAuto);
+    const auto child = folder.ChildAt(index);
+    // Only visible folders (packages among them) are candidates; a file is never one here.
+    if (child && child->Exists() && child->Visible() && !child->Name().startsWith(QLatin1Char('.')) &&
+        child->IsFolder() && MatchApp(*child, appName, appType, appKind)) {
+      result = GetItemApp3(result, *child);
+    }
+    platform::Yield();
+  }
+  return result;
+}
+
+QString Thread1::GetItemApp3(const QString& list, const platform::FolderItem& item) {
+  const bool package = SameText(Globals::gExtractExtn(item.Name()), QStringLiteral("app"));
+  return Register(list, item, package ? KindCodes::kApplication : KindCodes::kApplicationFolder);
+}
+
+namespace {
+
+// The entry's item in one standard folder, folder or file alike, registered under the kind.
+QString NamedChild(Thread1& worker, const QString& list, const std::optional<platform::FolderItem>& folder,
+                   const QString& name, const QString& kind) {
+  const auto child = folder ? folder->Child(name) : std::nullopt;
+  if (!child || !child->Exists()) return list;
+  return worker.Register(list, *child, kind);
+}
+
+}  // namespace
+
+QString Thread1::GetItemPref(const QString& list, const QString& prefName) {
+  PollStop(kKillAuto);
+  return NamedChild(*this, list, FolderPref(), prefName, KindCodes::kPreferences);
+}
+
+QString Thread1::GetItemAS(const QString& list, const QString& apSpName) {
+  PollStop(kKillAuto);
+  return NamedChild(*this, list, FolderAS(), apSpName, KindCodes::kApplicationSupport);
+}
+
+QString Thread1::GetItemPlist(const QString& list, const QString& plistNam) {
+  PollStop(kKillAuto);
+  // An empty fragment is in every name: it would offer every preference file of every program.
+  if (plistNam.isEmpty()) return list;
+  const auto folder = FolderPref();
+  if (!folder) return list;
+  // The edition Plurex keeps a preference list of its own, which the document-folder lookup reads.
+  const bool skipEdition = SameText(plistNam, QStringLiteral("Quillet"));
+  QString result = list;
+  const int count = folder->Count();
+  for (int index = 1; index <= count; ++index) {
+    if (const auto child = folder->ChildAt(index)) {
+      const QString name = child->Name();
+      const bool plist = name.contains(plistNam, Qt::CaseInsensitive) &&
+                         name.contains(QStringLiteral("plist"), Qt::CaseInsensitive) &&
+                         !(skipEdition && name.contains(QStringLiteral("plureX"), Qt::CaseInsensitive));
+      if (plist) result = Register(result, *child, KindCodes::kPlist);
+    }
+    platform::Yield();
+  }
+  return result;
+}
