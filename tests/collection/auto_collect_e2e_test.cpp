@@ -60,8 +60,9 @@ const Row kExpected[] = {
 };
 
 const std::pair<const char*, const char*> kLabels[] = {
-    {"A", "アプリケーション（単体）"}, {"AD", "アプリケーション（フォルダ）"}, {"P", "初期設定フォルダ"},
-    {"PL", "plist"},                   {"AS", "App. Supportフォルダ"},
+    {"A", "アプリケーション（単体）"}, {"AD", "アプリケーション（フォルダ）"},
+    {"P", "初期設定フォルダ"},         {"PL", "plist"},
+    {"AS", "App. Supportフォルダ"},
 };
 
 QString Label(const char* kind) {
