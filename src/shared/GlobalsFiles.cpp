@@ -62,12 +62,15 @@ QString gExtractExtn(const QString& name) {
 }
 
 bool gAppPackage(const platform::FolderItem& item) {
-  if (!EqualsIgnoringCase(gExtractExtn(item.Name()), QStringLiteral("app"))) return false;
+  // The extension compared as bytes: the same answer as gExtractExtn's text for "app", without decoding.
+  if (!platform::EqualsIgnoringAsciiCase(item.ExtensionBytes(), "app")) return false;
   return EqualsIgnoringCase(FolderItemEx::gGetType(item), QStringLiteral("fold"));
 }
 
 QString gGetTypeCre(const platform::FolderItem& item) {
-  if (!gAppPackage(item)) return FolderItemEx::gGetType(item) + FolderItemEx::gGetCreator(item);
+  // The package test and both codes come from one reading of the item.
+  const platform::ItemPass pass(item);
+  if (!gAppPackage(pass.Item())) return FolderItemEx::gGetType(pass.Item()) + FolderItemEx::gGetCreator(pass.Item());
   const auto pkgInfo = PackageFile(item, QStringLiteral("PkgInfo"));
   if (!pkgInfo) return {};
   auto stream = platform::TextInputStream::Open(*pkgInfo);

@@ -1,7 +1,10 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QFile>
+#include <QFileInfo>
 
 #include "platform/system/Dictionary.h"
 #include "platform/system/FinderInfo.h"
@@ -13,10 +16,16 @@ using platform::FolderItem;
 using testing_support::TempTree;
 
 TEST(FolderItemTest, NamesRoundTripThroughTextEvenWhenTheyAreNotUtf8) {
-  for (const QByteArray& bytes : {QByteArray("plain"), QByteArray("日本語"), QByteArray("\xff\xfe-\x83\x41"),
-                                  QByteArray("\xed\xa0\x80"), QByteArray("a\xc3")}) {
+  for (const QByteArray& bytes :
+       {QByteArray("plain"), QByteArray("日本語"), QByteArray("\xff\xfe-\x83\x41"), QByteArray("\xed\xa0\x80"),
+        QByteArray("a\xc3"), QByteArray("long ascii name, then 日本\xff語")}) {
     EXPECT_EQ(platform::EncodeName(platform::DecodeName(bytes)), bytes);
   }
+  // Valid stretches decode as text; only the stray bytes become escapes.
+  EXPECT_EQ(platform::DecodeName("ab日本\xff語\xc3"),
+            QString::fromUtf8("ab日本") + QChar(0xDCFF) + QString::fromUtf8("語") + QChar(0xDCC3));
+  EXPECT_EQ(platform::EncodeName(QString::fromUtf8("日本") + QChar(0xD83D) + QChar(0xDE00)),
+            QByteArray("日本\xf0\x9f\x98\x80"));
 }
 
 TEST(FolderItemTest, OnlyAbsolutePathsWithoutNulMakeAnItem) {
@@ -24,10 +33,27 @@ TEST(FolderItemTest, OnlyAbsolutePathsWithoutNulMakeAnItem) {
   EXPECT_FALSE(FolderItem::FromNativePath(QStringLiteral("relative/x")));
   EXPECT_FALSE(FolderItem::FromNativeBytes(QByteArray("/a\0b", 4)));
   EXPECT_EQ(FolderItem::FromNativePath(QStringLiteral("//a/./b/"))->NativePath(), QStringLiteral("/a/b"));
+  EXPECT_EQ(FolderItem::FromNativePath(QStringLiteral("/a/..b/c.."))->NativePath(), QStringLiteral("/a/..b/c.."));
   EXPECT_EQ(FolderItem::FromShellPath(QStringLiteral("/a\\ b/c\\\\d"))->NativePath(), QStringLiteral("/a b/c\\d"));
   EXPECT_FALSE(FolderItem::FromShellPath(QStringLiteral("/a\\")));
   EXPECT_EQ(FolderItem::FromURL(QStringLiteral("file:///a%20b/%E6%97%A5"))->NativePath(), QString::fromUtf8("/a b/日"));
   EXPECT_FALSE(FolderItem::FromURL(QStringLiteral("http://x/y")));
+}
+
+// "x/.." would name the folder above x, and the removal once moved a whole Documents folder that way.
+TEST(FolderItemTest, NoItemFromOutsideTextKeepsADotDotComponent) {
+  TempTree tree;
+  tree.Folder(QStringLiteral("Documents/x"));
+  const QString docs = tree.Path(QStringLiteral("Documents"));
+  for (const QString& path : {docs + QStringLiteral("/x/.."), docs + QStringLiteral("/x/../.."),
+                              docs + QStringLiteral("/x/../"), QStringLiteral("/.."), QStringLiteral("/../") + docs}) {
+    EXPECT_FALSE(FolderItem::FromNativePath(path)) << path.toStdString();
+    EXPECT_FALSE(FolderItem::FromNativeBytes(QFile::encodeName(path))) << path.toStdString();
+  }
+  EXPECT_FALSE(FolderItem::FromShellPath(docs + QStringLiteral("/x/\\.\\.")));
+  EXPECT_FALSE(FolderItem::FromURL(QStringLiteral("file://") + docs + QStringLiteral("/x/%2E%2E")));
+  EXPECT_FALSE(FolderItem::FromURL(QStringLiteral("file://") + docs + QStringLiteral("/x/..")));
+  EXPECT_EQ(FolderItem::FromShellPath(docs + QStringLiteral("/./x/."))->NativePath(), docs + QStringLiteral("/x"));
 }
 
 TEST(FolderItemTest, ShellPathEscapesWhatAShellTreatsSpecially) {
@@ -36,17 +62,27 @@ TEST(FolderItemTest, ShellPathEscapesWhatAShellTreatsSpecially) {
   EXPECT_EQ(FolderItem::FromShellPath(item->ShellPath())->NativePath(), item->NativePath());
 }
 
-TEST(FolderItemTest, ChildTakesTheExactNameFirstThenIgnoresCase) {
+TEST(FolderItemTest, ChildTakesTheExactNameFirstThenFoldsAsciiCase) {
   TempTree tree;
   tree.File(QStringLiteral("pkg/Contents/PkgInfo"), "APPLabcd");
   tree.File(QStringLiteral("both/Name"));
   tree.File(QStringLiteral("both/name"));
+  tree.File(QStringLiteral("both/NAME"));
+  tree.File(QString::fromUtf8("odd/Ä"));
+  const QByteArray rawName = QFile::encodeName(tree.Path(QStringLiteral("odd"))) + "/X\xff";
+  ASSERT_EQ(::close(::open(rawName.constData(), O_CREAT | O_WRONLY, 0600)), 0);
   const FolderItem pkg = tree.Item(QStringLiteral("pkg"));
   auto contents = pkg.Child(QStringLiteral("contents"));
   ASSERT_TRUE(contents && contents->Exists());
   EXPECT_EQ(contents->Name(), QStringLiteral("Contents"));
   EXPECT_TRUE(contents->Child(QStringLiteral("pkginfo"))->Exists());
-  EXPECT_EQ(tree.Item(QStringLiteral("both")).Child(QStringLiteral("name"))->Name(), QStringLiteral("name"));
+  const FolderItem both = tree.Item(QStringLiteral("both"));
+  EXPECT_EQ(both.Child(QStringLiteral("name"))->Name(), QStringLiteral("name"));
+  EXPECT_EQ(both.Child(QStringLiteral("nAmE"))->Name(), QStringLiteral("NAME")) << "the first in byte order";
+  // Only ASCII letters fold; other bytes compare as they are.
+  const FolderItem odd = tree.Item(QStringLiteral("odd"));
+  EXPECT_FALSE(odd.Child(QString::fromUtf8("ä"))->Exists());
+  EXPECT_EQ(odd.Child(platform::DecodeName("x\xff"))->NativeBytes(), odd.NativeBytes() + "/X\xff");
   EXPECT_FALSE(pkg.Child(QStringLiteral("missing"))->Exists());
   for (const QString& bad :
        {QString(), QStringLiteral("."), QStringLiteral(".."), QStringLiteral("a/b"), QString(QChar(0))}) {
@@ -54,31 +90,108 @@ TEST(FolderItemTest, ChildTakesTheExactNameFirstThenIgnoresCase) {
   }
 }
 
+// A package completed after a first look, as an installer leaves it, must be seen by the next lookup.
+TEST(FolderItemTest, ALookupByNameReadsTheFolderAfresh) {
+  TempTree tree;
+  tree.Folder(QStringLiteral("Tool.app"));
+  const FolderItem tool = tree.Item(QStringLiteral("Tool.app"));
+  EXPECT_FALSE(tool.Child(QStringLiteral("contents"))->Exists());
+  tree.File(QStringLiteral("Tool.app/Contents/PkgInfo"), "APPLtool");
+  const auto contents = tool.Child(QStringLiteral("contents"));
+  ASSERT_TRUE(contents->Exists());
+  EXPECT_FALSE(contents->Child(QStringLiteral("info.plist"))->Exists());
+  tree.File(QStringLiteral("Tool.app/Contents/Info.plist"));
+  EXPECT_TRUE(contents->Child(QStringLiteral("info.plist"))->Exists());
+  const FolderItem copy = tool;
+  EXPECT_EQ(copy.Count(), 1);
+  tree.File(QStringLiteral("Tool.app/Other"));
+  EXPECT_EQ(tool.Count(), 2);
+}
+
 TEST(FolderItemTest, ChildrenByIndexComeSortedByBytesFromOneListing) {
   TempTree tree;
   for (const char* name : {"b", "B", "a", "日本"}) tree.File(QStringLiteral("f/") + QString::fromUtf8(name));
   const FolderItem folder = tree.Item(QStringLiteral("f"));
-  ASSERT_EQ(folder.Count(), 4);
+  const platform::FolderListing listing = folder.List();
+  ASSERT_EQ(listing.Count(), 4);
   QStringList names;
-  for (int i = 1; i <= folder.Count(); ++i) names << folder.ChildAt(i)->Name();
+  for (int i = 1; i <= listing.Count(); ++i) names << listing.ChildAt(i)->Name();
   EXPECT_EQ(names,
             (QStringList{QStringLiteral("B"), QStringLiteral("a"), QStringLiteral("b"), QString::fromUtf8("日本")}));
   tree.File(QStringLiteral("f/c"));
-  EXPECT_EQ(folder.Count(), 4) << "the listing is read once";
-  EXPECT_FALSE(folder.ChildAt(0));
-  EXPECT_FALSE(folder.ChildAt(5));
+  EXPECT_EQ(listing.Count(), 4) << "one pass keeps what it read";
+  EXPECT_EQ(folder.List().Count(), 5) << "the next pass reads again";
+  EXPECT_FALSE(listing.ChildAt(0));
+  EXPECT_FALSE(listing.ChildAt(5));
 }
 
-TEST(FolderItemTest, LinksAreItemsOfTheirOwnAndNeverFolders) {
+// Links in a folder stand for what they point to: an application reached through a link in Applications is
+// an application. Made from a path, a link is itself, and so the removal moves the link.
+TEST(FolderItemTest, ChildrenThroughLinksAreTheTargetsAndItemsFromPathsAreThemselves) {
   TempTree tree;
-  tree.Folder(QStringLiteral("real"));
-  tree.Link(QStringLiteral("link"), tree.Path(QStringLiteral("real")));
-  tree.Link(QStringLiteral("dangling"), tree.Path(QStringLiteral("gone")));
-  EXPECT_TRUE(tree.Item(QStringLiteral("real")).IsFolder());
-  EXPECT_FALSE(tree.Item(QStringLiteral("link")).IsFolder());
-  EXPECT_TRUE(tree.Item(QStringLiteral("link")).IsAlias());
-  EXPECT_TRUE(tree.Item(QStringLiteral("dangling")).Exists());
-  EXPECT_TRUE(tree.Item(QStringLiteral("link")).ModificationDate().has_value());
+  tree.File(QStringLiteral("elsewhere/Tool.app/Contents/PkgInfo"), "APPLtool");
+  tree.Link(QStringLiteral("Applications/Tool.app"), QStringLiteral("../elsewhere/Tool.app"));
+  tree.Link(QStringLiteral("Applications/Chain"), tree.Path(QStringLiteral("Applications/Tool.app")));
+  tree.Link(QStringLiteral("Applications/Dangling"), tree.Path(QStringLiteral("gone")));
+  tree.Link(QStringLiteral("Applications/Loop"), tree.Path(QStringLiteral("Applications/Loop")));
+  const QString target = QFileInfo(tree.Path(QStringLiteral("elsewhere/Tool.app"))).canonicalFilePath();
+  const FolderItem apps = tree.Item(QStringLiteral("Applications"));
+  const FolderItem link = tree.Item(QStringLiteral("Applications/Tool.app"));
+
+  const platform::FolderListing listing = apps.List();
+  ASSERT_EQ(listing.Count(), 4);
+  QStringList seen;
+  for (int i = 1; i <= listing.Count(); ++i) {
+    const auto child = listing.ChildAt(i);
+    seen << (child ? child->NativePath() : QStringLiteral("none"));
+    if (child) {
+      EXPECT_TRUE(child->IsFolder() && !child->IsAlias());
+    }
+  }
+  EXPECT_EQ(seen, (QStringList{target, QStringLiteral("none"), QStringLiteral("none"), target}));
+  EXPECT_EQ(listing.ChildAt(1)->Identity(), tree.Item(QStringLiteral("elsewhere/Tool.app")).Identity());
+  EXPECT_NE(link.Identity(), tree.Item(QStringLiteral("elsewhere/Tool.app")).Identity());
+  EXPECT_EQ(listing.NameAt(4), QByteArrayView("Tool.app"));
+
+  const auto byName = apps.Child(QStringLiteral("tool.APP"));
+  ASSERT_TRUE(byName);
+  EXPECT_EQ(byName->NativePath(), target);
+  EXPECT_TRUE(byName->Child(QStringLiteral("contents"))->Child(QStringLiteral("PkgInfo"))->Exists());
+  EXPECT_FALSE(apps.Child(QStringLiteral("Dangling")));
+  EXPECT_FALSE(apps.Child(QStringLiteral("Loop")));
+
+  EXPECT_EQ(link.NativePath(), tree.Path(QStringLiteral("Applications/Tool.app")));
+  EXPECT_TRUE(link.IsAlias());
+  EXPECT_FALSE(link.IsFolder());
+  EXPECT_TRUE(tree.Item(QStringLiteral("Applications/Dangling")).Exists());
+  EXPECT_TRUE(link.ModificationDate().has_value());
+}
+
+// One reading serves a pass; an item kept after it asks the system again, so nothing stale outlives a pass.
+TEST(FolderItemTest, APassReadsTheItemOnceAndEndsWithItsOwner) {
+  TempTree tree;
+  const QString file = tree.File(QStringLiteral("f/file"));
+  std::optional<FolderItem> kept;
+  {
+    const platform::ItemPass pass(tree.Item(QStringLiteral("f/file")));
+    EXPECT_TRUE(pass.Item().Exists());
+    kept = pass.Item();
+    ASSERT_TRUE(QFile::remove(file));
+    EXPECT_TRUE(kept->Exists()) << "answered from the pass's one reading";
+    const platform::ItemPass inner(*kept);
+    EXPECT_TRUE(inner.Item().Exists()) << "an inner pass joins the outer one";
+  }
+  EXPECT_FALSE(kept->Exists());
+
+  tree.File(QStringLiteral("f/a"));
+  tree.File(QStringLiteral("f/b"));
+  const platform::FolderListing listing = tree.Item(QStringLiteral("f")).List();
+  const auto first = listing.ChildAt(1);
+  EXPECT_TRUE(first->Exists());
+  ASSERT_TRUE(QFile::remove(tree.Path(QStringLiteral("f/a"))));
+  EXPECT_TRUE(first->Exists());
+  EXPECT_TRUE(listing.ChildAt(2)->Exists());
+  EXPECT_FALSE(first->Exists()) << "the next child ends the pass of the one before";
 }
 
 TEST(FolderItemTest, VisibilityFollowsTheDotAndTheInvisibleFlag) {

@@ -107,7 +107,10 @@ TEST(FilesTest, AnAppPackageIsAFolderNamedWithTheExtensionApp) {
   EXPECT_TRUE(Globals::gAppPackage(tree.Item(S("Upper.APP"))));
   EXPECT_FALSE(Globals::gAppPackage(tree.Item(S("plain.apps"))));
   EXPECT_FALSE(Globals::gAppPackage(tree.Item(S("app"))));
-  EXPECT_FALSE(Globals::gAppPackage(tree.Item(S("Link.app")))) << "a link is never walked as a folder";
+  EXPECT_FALSE(Globals::gAppPackage(tree.Item(S("Link.app")))) << "a link made from its path is the link";
+  const auto throughLink = tree.Item(QString()).Child(S("Link.app"));
+  ASSERT_TRUE(throughLink);
+  EXPECT_TRUE(Globals::gAppPackage(*throughLink)) << "a child is what its link stands for";
   EXPECT_FALSE(Globals::gAppPackage(tree.Item(S("file.app"))));
   WRITE_CODES_OR_SKIP(file, "APPL", "qZw1");
   EXPECT_FALSE(Globals::gAppPackage(tree.Item(S("file.app"))));

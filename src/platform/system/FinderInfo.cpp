@@ -1,6 +1,5 @@
 #include "platform/system/FinderInfo.h"
 
-#include <sys/stat.h>
 #include <sys/xattr.h>
 
 #include <array>
@@ -18,17 +17,15 @@ QString Code(const unsigned char* bytes) {
 
 FinderInfo ReadFinderInfo(const FolderItem& item) {
   FinderInfo info;
-  std::array<unsigned char, 32> raw{};
-  const ssize_t got = ::lgetxattr(item.NativeBytes().constData(), kFinderInfoAttribute, raw.data(), raw.size());
-  if (got >= 8) {
-    info.type = Code(raw.data());
-    info.creator = Code(raw.data() + 4);
-  }
-  if (got >= 10) info.flags = static_cast<quint16>((raw[8] << 8) | raw[9]);
   if (item.IsFolder()) {
     info.type = QStringLiteral("fold");
-    info.creator.clear();
   }
+  const FolderItem::RawFinderInfo raw = item.ReadRawFinderInfo();
+  if (raw.length >= 8 && info.type.isEmpty()) {
+    info.type = Code(raw.bytes.data());
+    info.creator = Code(raw.bytes.data() + 4);
+  }
+  if (raw.length >= 10) info.flags = static_cast<quint16>((raw.bytes[8] << 8) | raw.bytes[9]);
   return info;
 }
 

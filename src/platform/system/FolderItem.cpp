@@ -1,54 +1,62 @@
 #include "platform/system/FolderItem.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 
 #include <QUrl>
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
 
 #include "platform/system/FinderInfo.h"
 
 namespace platform {
 
+namespace detail {
+
+// The clock of a pass owner (a listing or an ItemPass): facts stamped with its current time are live; moving
+// the clock on ends them all at once, without touching the items that hold them.
+struct PassClock {
+  std::atomic<quint64> now{1};
+  void End() { now.fetch_add(1, std::memory_order_relaxed); }
+};
+
+struct ItemFacts {
+  ItemFacts(std::shared_ptr<PassClock> c, quint64 s) : clock(std::move(c)), stamp(s) {}
+  std::shared_ptr<PassClock> clock;
+  quint64 stamp;
+  bool statRead = false;
+  detail::ItemStatus status;
+  bool finderRead = false;
+  FolderItem::RawFinderInfo finder;
+};
+
+}  // namespace detail
+
 namespace {
 
-// Length of the valid UTF-8 sequence starting at data[i], or 0 when it is not one.
-int Utf8SequenceLength(const unsigned char* data, qsizetype size, qsizetype i) {
-  const unsigned char c = data[i];
-  int len = 0;
-  unsigned int min = 0;
-  if (c < 0x80) return 1;
-  if ((c & 0xE0) == 0xC0) {
-    len = 2;
-    min = 0x80;
-  } else if ((c & 0xF0) == 0xE0) {
-    len = 3;
-    min = 0x800;
-  } else if ((c & 0xF8) == 0xF0) {
-    len = 4;
-    min = 0x10000;
-  } else {
-    return 0;
-  }
-  if (i + len > size) return 0;
-  unsigned int cp = c & (0xFF >> (len + 1));
-  for (int k = 1; k < len; ++k) {
-    if ((data[i + k] & 0xC0) != 0x80) return 0;
-    cp = (cp << 6) | (data[i + k] & 0x3F);
-  }
-  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
-  return len;
-}
-
-QByteArray NormalisePath(const QByteArray& path) {
+// Folds "." and empty components; none for a ".." component (see FromNativePath).
+std::optional<QByteArray> NormalisePath(const QByteArray& path) {
   QByteArray out;
   out.reserve(path.size());
-  for (const QByteArray& part : path.split('/')) {
-    if (part.isEmpty() || part == ".") continue;
-    out += '/';
-    out += part;
+  qsizetype i = 0;
+  while (i < path.size()) {
+    qsizetype end = path.indexOf('/', i);
+    if (end < 0) end = path.size();
+    const QByteArrayView part = QByteArrayView(path).sliced(i, end - i);
+    if (part == "..") return std::nullopt;
+    if (!part.isEmpty() && part != ".") {
+      out += '/';
+      out += part;
+    }
+    i = end + 1;
   }
-  return out.isEmpty() ? QByteArray("/") : out;
+  if (out.isEmpty()) out = "/";
+  return out;
 }
 
 bool ValidChildName(const QString& name) {
@@ -56,49 +64,72 @@ bool ValidChildName(const QString& name) {
          !name.contains(QLatin1Char('/')) && !name.contains(QChar(0));
 }
 
-QByteArray Join(const QByteArray& folder, const QByteArray& name) {
-  return folder == "/" ? "/" + name : folder + '/' + name;
+QByteArray Join(const QByteArray& folder, QByteArrayView name) {
+  QByteArray out;
+  out.reserve(folder.size() + name.size() + 1);
+  out += folder;
+  if (folder != "/") out += '/';
+  out += name;
+  return out;
 }
+
+detail::ItemStatus StatusOf(const QByteArray& path) {
+  struct stat st {};
+  detail::ItemStatus status;
+  if (::fstatat(AT_FDCWD, path.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) return status;
+  status.exists = true;
+  status.mode = st.st_mode;
+  status.device = st.st_dev;
+  status.inode = st.st_ino;
+  status.mtimeMs = static_cast<qint64>(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000;
+  return status;
+}
+
+FolderItem::RawFinderInfo FinderInfoOf(const QByteArray& path) {
+  FolderItem::RawFinderInfo info;
+  std::array<unsigned char, 32> raw{};
+  const ssize_t got = ::lgetxattr(path.constData(), kFinderInfoAttribute, raw.data(), raw.size());
+  if (got > 0) {
+    info.length = static_cast<int>(std::min<ssize_t>(got, static_cast<ssize_t>(info.bytes.size())));
+    std::copy_n(raw.begin(), info.length, info.bytes.begin());
+  }
+  return info;
+}
+
+// The fully resolved location of a link: every link on the way followed, no "." or ".." left. None when it
+// leads nowhere (dangling, a loop, too long).
+std::optional<QByteArray> ResolvedPath(const QByteArray& path) {
+  char* real = ::realpath(path.constData(), nullptr);
+  if (!real) return std::nullopt;
+  QByteArray out(real);
+  std::free(real);
+  return out;
+}
+
+unsigned char AsciiLower(unsigned char c) { return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c + 32) : c; }
 
 }  // namespace
 
-QString DecodeName(const QByteArray& bytes) {
-  QString out;
-  out.reserve(bytes.size());
-  const auto* data = reinterpret_cast<const unsigned char*>(bytes.constData());
-  qsizetype i = 0;
-  while (i < bytes.size()) {
-    const int len = Utf8SequenceLength(data, bytes.size(), i);
-    if (len == 0) {
-      out += QChar(0xDC00 + data[i]);
-      ++i;
-    } else {
-      out += QString::fromUtf8(bytes.constData() + i, len);
-      i += len;
+bool EqualsIgnoringAsciiCase(QByteArrayView a, QByteArrayView b) {
+  if (a.size() != b.size()) return false;
+  for (qsizetype i = 0; i < a.size(); ++i) {
+    if (a[i] != b[i] && AsciiLower(static_cast<unsigned char>(a[i])) != AsciiLower(static_cast<unsigned char>(b[i]))) {
+      return false;
     }
   }
-  return out;
+  return true;
 }
 
-QByteArray EncodeName(const QString& text) {
-  QByteArray out;
-  out.reserve(text.size());
-  qsizetype start = 0;
-  for (qsizetype i = 0; i <= text.size(); ++i) {
-    const bool escaped = i < text.size() && text[i].unicode() >= 0xDC80 && text[i].unicode() <= 0xDCFF &&
-                         !(i > 0 && text[i - 1].isHighSurrogate());
-    if (i == text.size() || escaped) {
-      out += QStringView(text).mid(start, i - start).toUtf8();
-      if (escaped) out += static_cast<char>(text[i].unicode() - 0xDC00);
-      start = i + 1;
-    }
-  }
-  return out;
-}
+// --- FolderItem --------------------------------------------------------------------------------------------
+
+FolderItem::FolderItem(QByteArray path, std::shared_ptr<detail::ItemFacts> facts)
+    : path_(std::move(path)), facts_(std::move(facts)) {}
 
 std::optional<FolderItem> FolderItem::FromNativeBytes(const QByteArray& path) {
   if (!path.startsWith('/') || path.contains('\0')) return std::nullopt;
-  return FolderItem(NormalisePath(path));
+  auto normal = NormalisePath(path);
+  if (!normal) return std::nullopt;
+  return FolderItem(std::move(*normal));
 }
 
 std::optional<FolderItem> FolderItem::FromNativePath(const QString& path) { return FromNativeBytes(EncodeName(path)); }
@@ -122,10 +153,18 @@ std::optional<FolderItem> FolderItem::FromURL(const QString& url) {
   return FromNativeBytes(QByteArray::fromPercentEncoding(u.path(QUrl::FullyEncoded).toLatin1()));
 }
 
-QString FolderItem::Name() const {
-  if (path_ == "/") return QStringLiteral("/");
-  return DecodeName(path_.mid(path_.lastIndexOf('/') + 1));
+QByteArrayView FolderItem::NameBytes() const {
+  if (path_ == "/") return path_;
+  return QByteArrayView(path_).sliced(path_.lastIndexOf('/') + 1);
 }
+
+QByteArrayView FolderItem::ExtensionBytes() const {
+  const QByteArrayView name = NameBytes();
+  const qsizetype dot = name.lastIndexOf('.');
+  return dot < 0 ? QByteArrayView() : name.sliced(dot + 1);
+}
+
+QString FolderItem::Name() const { return DecodeName(NameBytes()); }
 
 QString FolderItem::ShellPath() const {
   static const QString kSpecial = QStringLiteral(" \t\n!\"#$&'()*,;<=>?[\\]^`{|}~");
@@ -143,12 +182,31 @@ QString FolderItem::URLPath() const { return QUrl::fromLocalFile(NativePath()).t
 
 std::optional<FolderItem> FolderItem::Child(const QString& name) const {
   if (!ValidChildName(name)) return std::nullopt;
-  FolderItem exact(Join(path_, EncodeName(name)));
-  if (exact.Exists()) return exact;
-  for (const QByteArray& entry : Listing()) {
-    if (DecodeName(entry).compare(name, Qt::CaseInsensitive) == 0) return FolderItem(Join(path_, entry));
+  const QByteArray nameBytes = EncodeName(name);
+  QByteArray exact = Join(path_, nameBytes);
+  const detail::ItemStatus status = StatusOf(exact);
+  if (status.exists) return Entry(std::move(exact), status.mode);
+  // Read afresh on every lookup; only names of the same length can match, and none is decoded.
+  QByteArray first;
+  if (DIR* dir = ::opendir(path_.constData())) {
+    while (const dirent* entry = ::readdir(dir)) {
+      const QByteArrayView candidate(entry->d_name, static_cast<qsizetype>(std::strlen(entry->d_name)));
+      if (candidate.size() != nameBytes.size() || !EqualsIgnoringAsciiCase(candidate, nameBytes)) continue;
+      if (first.isNull() || candidate.compare(first) < 0) first = candidate.toByteArray();
+    }
+    ::closedir(dir);
   }
-  return exact;
+  if (first.isNull()) return FolderItem(std::move(exact));
+  QByteArray found = Join(path_, first);
+  const mode_t mode = StatusOf(found).mode;
+  return Entry(std::move(found), mode);
+}
+
+std::optional<FolderItem> FolderItem::Entry(QByteArray path, mode_t mode) {
+  if (!S_ISLNK(mode)) return FolderItem(std::move(path));
+  auto target = ResolvedPath(path);
+  if (!target) return std::nullopt;
+  return FolderItem(std::move(*target));
 }
 
 std::optional<FolderItem> FolderItem::Parent() const {
@@ -157,61 +215,142 @@ std::optional<FolderItem> FolderItem::Parent() const {
   return FolderItem(slash == 0 ? QByteArray("/") : path_.left(slash));
 }
 
-bool FolderItem::Exists() const {
-  struct stat st {};
-  return ::lstat(path_.constData(), &st) == 0;
+detail::ItemFacts* FolderItem::LiveFacts() const {
+  if (!facts_ || facts_->clock->now.load(std::memory_order_relaxed) != facts_->stamp) return nullptr;
+  return facts_.get();
 }
 
+detail::ItemStatus FolderItem::LStatus() const {
+  detail::ItemFacts* facts = LiveFacts();
+  if (!facts) return StatusOf(path_);
+  if (!facts->statRead) {
+    facts->status = StatusOf(path_);
+    facts->statRead = true;
+  }
+  return facts->status;
+}
+
+FolderItem::RawFinderInfo FolderItem::ReadRawFinderInfo() const {
+  detail::ItemFacts* facts = LiveFacts();
+  if (!facts) return FinderInfoOf(path_);
+  if (!facts->finderRead) {
+    facts->finder = FinderInfoOf(path_);
+    facts->finderRead = true;
+  }
+  return facts->finder;
+}
+
+bool FolderItem::Exists() const { return LStatus().exists; }
+
 bool FolderItem::IsFolder() const {
-  struct stat st {};
-  return ::lstat(path_.constData(), &st) == 0 && S_ISDIR(st.st_mode);
+  const detail::ItemStatus s = LStatus();
+  return s.exists && S_ISDIR(s.mode);
 }
 
 bool FolderItem::IsAlias() const {
-  struct stat st {};
-  return ::lstat(path_.constData(), &st) == 0 && S_ISLNK(st.st_mode);
+  const detail::ItemStatus s = LStatus();
+  return s.exists && S_ISLNK(s.mode);
 }
 
 bool FolderItem::IsRegularFile() const {
+  const detail::ItemStatus s = LStatus();
+  if (!s.exists) return false;
+  if (!S_ISLNK(s.mode)) return S_ISREG(s.mode);
   struct stat st {};
   return ::stat(path_.constData(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 bool FolderItem::Visible() const {
-  if (Name().startsWith(QLatin1Char('.'))) return false;
+  if (NameBytes().startsWith('.')) return false;
   return (ReadFinderInfo(*this).flags & kFinderFlagInvisible) == 0;
 }
 
 std::optional<QDateTime> FolderItem::ModificationDate() const {
-  struct stat st {};
-  if (::lstat(path_.constData(), &st) != 0) return std::nullopt;
-  const qint64 ms = static_cast<qint64>(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000;
-  return QDateTime::fromMSecsSinceEpoch(ms);
+  const detail::ItemStatus s = LStatus();
+  if (!s.exists) return std::nullopt;
+  return QDateTime::fromMSecsSinceEpoch(s.mtimeMs);
 }
 
-const std::vector<QByteArray>& FolderItem::Listing() const {
-  if (listing_) return *listing_;
-  auto names = std::make_shared<std::vector<QByteArray>>();
-  if (DIR* dir = ::opendir(path_.constData())) {
+std::optional<FolderItem::FileId> FolderItem::Identity() const {
+  const detail::ItemStatus s = LStatus();
+  if (!s.exists) return std::nullopt;
+  return FileId{s.device, s.inode};
+}
+
+FolderListing FolderItem::List() const { return FolderListing(path_); }
+
+int FolderItem::Count() const { return List().Count(); }
+
+std::optional<FolderItem> FolderItem::ChildAt(int index) const { return List().ChildAt(index); }
+
+// --- FolderListing -----------------------------------------------------------------------------------------
+
+FolderListing::FolderListing(const QByteArray& folder)
+    : folder_(folder), clock_(std::make_shared<detail::PassClock>()) {
+  if (DIR* dir = ::opendir(folder_.constData())) {
     while (const dirent* entry = ::readdir(dir)) {
-      const QByteArray name(entry->d_name);
-      if (name != "." && name != "..") names->push_back(name);
+      const std::size_t length = std::strlen(entry->d_name);
+      if ((length == 1 && entry->d_name[0] == '.') ||
+          (length == 2 && entry->d_name[0] == '.' && entry->d_name[1] == '.'))
+        continue;
+      entries_.push_back({names_.size(), length, entry->d_type});
+      names_.append(entry->d_name, length);
     }
     ::closedir(dir);
   }
-  std::sort(names->begin(), names->end());
-  listing_ = std::move(names);
-  return *listing_;
+  const char* base = names_.data();
+  std::sort(entries_.begin(), entries_.end(), [base](const Entry& a, const Entry& b) {
+    const int c = std::memcmp(base + a.offset, base + b.offset, std::min(a.length, b.length));
+    return c != 0 ? c < 0 : a.length < b.length;
+  });
 }
 
-int FolderItem::Count() const { return static_cast<int>(Listing().size()); }
-
-std::optional<FolderItem> FolderItem::ChildAt(int index) const {
-  const auto& names = Listing();
-  if (index < 1 || index > static_cast<int>(names.size())) return std::nullopt;
-  return FolderItem(Join(path_, names[static_cast<size_t>(index - 1)]));
+FolderListing::FolderListing(FolderListing&&) noexcept = default;
+FolderListing& FolderListing::operator=(FolderListing&& other) noexcept {
+  if (clock_) clock_->End();
+  folder_ = std::move(other.folder_);
+  names_ = std::move(other.names_);
+  entries_ = std::move(other.entries_);
+  clock_ = std::move(other.clock_);
+  return *this;
 }
 
-void FolderItem::Refresh() const { listing_.reset(); }
+FolderListing::~FolderListing() {
+  if (clock_) clock_->End();
+}
+
+QByteArrayView FolderListing::NameAt(int index) const {
+  if (index < 1 || index > Count()) return {};
+  const Entry& e = entries_[static_cast<std::size_t>(index - 1)];
+  return QByteArrayView(names_.data() + e.offset, static_cast<qsizetype>(e.length));
+}
+
+std::optional<FolderItem> FolderListing::ChildAt(int index) const {
+  if (index < 1 || index > Count()) return std::nullopt;
+  const Entry& e = entries_[static_cast<std::size_t>(index - 1)];
+  clock_->End();
+  auto facts = std::make_shared<detail::ItemFacts>(clock_, clock_->now.load(std::memory_order_relaxed));
+  QByteArray path = Join(folder_, NameAt(index));
+  if (e.type != DT_LNK && e.type != DT_UNKNOWN) return FolderItem(std::move(path), std::move(facts));
+  FolderItem child(std::move(path), facts);
+  if (!child.IsAlias()) return child;
+  // The child is what the link stands for; its facts are the target's, asked afresh.
+  auto target = ResolvedPath(child.path_);
+  if (!target) return std::nullopt;
+  *facts = detail::ItemFacts(clock_, facts->stamp);
+  return FolderItem(std::move(*target), std::move(facts));
+}
+
+// --- ItemPass ----------------------------------------------------------------------------------------------
+
+ItemPass::ItemPass(const FolderItem& item) : item_(item) {
+  if (item.LiveFacts()) return;
+  clock_ = std::make_shared<detail::PassClock>();
+  item_.facts_ = std::make_shared<detail::ItemFacts>(clock_, clock_->now.load(std::memory_order_relaxed));
+}
+
+ItemPass::~ItemPass() {
+  if (clock_) clock_->End();
+}
 
 }  // namespace platform

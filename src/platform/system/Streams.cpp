@@ -62,14 +62,13 @@ std::optional<BinaryInputStream> BinaryInputStream::Open(const FolderItem& item)
 }
 
 quint8 BinaryInputStream::ReadUInt8() {
-  const QByteArray b = Read(1);
-  return b.isEmpty() ? 0 : static_cast<quint8>(b[0]);
+  if (pos_ >= data_.size()) return 0;
+  return static_cast<quint8>(data_[pos_++]);
 }
 
 qint32 BinaryInputStream::ReadInt32() {
-  QByteArray b = Read(4);
-  b.resize(4, '\0');
-  const auto* u = reinterpret_cast<const unsigned char*>(b.constData());
+  unsigned char u[4] = {};
+  for (unsigned char& b : u) b = ReadUInt8();
   const quint32 v = littleEndian ? (u[0] | (u[1] << 8) | (u[2] << 16) | (static_cast<quint32>(u[3]) << 24))
                                  : ((static_cast<quint32>(u[0]) << 24) | (u[1] << 16) | (u[2] << 8) | u[3]);
   return static_cast<qint32>(v);

@@ -4,9 +4,8 @@
 
 #include <array>
 #include <cerrno>
+#include <cstring>
 #include <string>
-
-#include "platform/system/FolderItem.h"
 
 namespace platform {
 
@@ -310,7 +309,98 @@ bool IsAscii(const QByteArray& bytes) {
   return true;
 }
 
+// Length of the valid UTF-8 sequence that starts a non-ASCII byte at data[0], or 0 when it is not one.
+int Utf8SequenceLength(const unsigned char* data, qsizetype left) {
+  const unsigned char c = data[0];
+  int len = 0;
+  char32_t min = 0;
+  if ((c & 0xE0) == 0xC0) {
+    len = 2;
+    min = 0x80;
+  } else if ((c & 0xF0) == 0xE0) {
+    len = 3;
+    min = 0x800;
+  } else if ((c & 0xF8) == 0xF0) {
+    len = 4;
+    min = 0x10000;
+  } else {
+    return 0;
+  }
+  if (len > left) return 0;
+  char32_t cp = c & (0xFF >> (len + 1));
+  for (int k = 1; k < len; ++k) {
+    if ((data[k] & 0xC0) != 0x80) return 0;
+    cp = (cp << 6) | (data[k] & 0x3F);
+  }
+  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
+  return len;
+}
+
+bool IsEscapedByte(const QString& text, qsizetype i) {
+  const char16_t u = text[i].unicode();
+  return u >= 0xDC80 && u <= 0xDCFF && !(i > 0 && text[i - 1].isHighSurrogate());
+}
+
 }  // namespace
+
+qsizetype ValidUtf8Prefix(QByteArrayView bytes) {
+  const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+  const qsizetype size = bytes.size();
+  qsizetype i = 0;
+  while (i < size) {
+    // Plain ASCII eight bytes at a time: most names are.
+    if (i + 8 <= size) {
+      quint64 word = 0;
+      std::memcpy(&word, data + i, 8);
+      if ((word & 0x8080808080808080ULL) == 0) {
+        i += 8;
+        continue;
+      }
+    }
+    if (data[i] < 0x80) {
+      ++i;
+      continue;
+    }
+    const int len = Utf8SequenceLength(data + i, size - i);
+    if (len == 0) return i;
+    i += len;
+  }
+  return size;
+}
+
+QString DecodeName(QByteArrayView bytes) {
+  qsizetype valid = ValidUtf8Prefix(bytes);
+  if (valid == bytes.size()) return QString::fromUtf8(bytes);
+  QString out;
+  out.reserve(bytes.size());
+  qsizetype i = 0;
+  for (;;) {
+    out += QString::fromUtf8(bytes.sliced(i, valid - i));
+    if (valid == bytes.size()) break;
+    out += QChar(0xDC00 + static_cast<unsigned char>(bytes[valid]));
+    i = valid + 1;
+    valid = i + ValidUtf8Prefix(bytes.sliced(i));
+  }
+  return out;
+}
+
+QByteArray EncodeName(const QString& text) {
+  qsizetype i = 0;
+  while (i < text.size() && !IsEscapedByte(text, i)) ++i;
+  if (i == text.size()) return text.toUtf8();
+  QByteArray out;
+  out.reserve(text.size());
+  qsizetype start = 0;
+  for (; i <= text.size(); ++i) {
+    const bool escaped = i < text.size() && IsEscapedByte(text, i);
+    if (i == text.size() || escaped) {
+      out += QStringView(text).mid(start, i - start).toUtf8();
+      if (escaped) out += static_cast<char>(text[i].unicode() - 0xDC00);
+      start = i + 1;
+    }
+  }
+  return out;
+}
 
 class EncodingConverter {
  public:
@@ -382,6 +472,11 @@ TextEncoding TextEncoding::SystemDefault() { return UTF8(); }
 QByteArray TextEncoding::InternetName() const { return EncodingConverter::InternetName(id_); }
 
 QString EncText::ToString() const {
+  // Valid UTF-8, the common case, converts at once; the converter only sees what it must.
+  if (encoding == TextEncoding::UTF8() && ValidUtf8Prefix(bytes) == bytes.size()) {
+    const bool bom = bytes.startsWith("\xEF\xBB\xBF");
+    return QString::fromUtf8(QByteArrayView(bytes).sliced(bom ? 3 : 0));
+  }
   const auto decoded = EncodingConverter::Decode(bytes, encoding);
   if (!decoded || !decoded->clean) return DecodeName(bytes);
   return QString::fromUcs4(decoded->text.data(), static_cast<qsizetype>(decoded->text.size()));

@@ -1,10 +1,21 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <optional>
 
 namespace platform {
+
+// Lossless conversion between file-name bytes and text: valid UTF-8 decodes as usual, every byte that is
+// not part of valid UTF-8 becomes a lone surrogate U+DC80..U+DCFF and encodes back to the same byte, so a
+// path that goes through a record or a list cell still names the same file. Both work on runs: a valid
+// UTF-8 stretch is converted at once, and only the bytes that are not UTF-8 are handled one by one.
+QString DecodeName(QByteArrayView bytes);
+QByteArray EncodeName(const QString& text);
+
+// How many bytes from the start form complete, valid UTF-8 (no overlong forms, no surrogates).
+qsizetype ValidUtf8Prefix(QByteArrayView bytes);
 
 // A text encoding the system can name; a default-made one means "no encoding declared".
 class TextEncoding {
