@@ -14,11 +14,12 @@
 
 namespace {
 
-const abscommand::MountTable& Mounts() {
-  static const abscommand::MountTable mounts = abscommand::ParseMountInfo(
-      "1 0 0:1 / / rw - ext4 a rw\n2 1 0:2 / /media/u/My\\040Disk rw - vfat b rw\n"
-      "3 1 0:3 / /mnt/data rw - ext4 c rw\n");
-  return mounts;
+const abscommand::Volumes& Mounts() {
+  static const abscommand::Volumes volumes = abscommand::VolumesOf(
+      abscommand::ParseMountInfo("1 0 0:1 / / rw - ext4 /dev/a rw\n2 1 0:2 / /media/u/My\\040Disk rw - vfat /dev/b rw\n"
+                                 "3 1 0:3 / /mnt/data rw - ext4 /dev/c rw\n4 1 0:4 / /proc rw - proc proc rw\n"),
+      {{"Macintosh HD", "/dev/a"}});
+  return volumes;
 }
 
 void Check(bool condition) {

@@ -9,14 +9,17 @@ fail() {
   exit 2
 }
 
+# Run by its path, as the program runs it; without the rule beside it the script stops here.
+. "${0%/*}/checkPath.sh"
+
 [ $# -ge 1 ] || fail "no item given"
 item=$1
 [ -n "$item" ] || fail "refusing an empty path"
+check_path "an item" "$item"
 
 # Folder paths arrive with a trailing "/". Through a symbolic link that "/" would name the link's target,
 # so a link loses it and goes to the Trash as the link.
 bare=${item%"${item##*[!/]}"}
-[ -n "$bare" ] || fail "refusing to move / to the Trash"
 if [ -L "$bare" ]; then
   item=$bare
 fi

@@ -9,9 +9,16 @@ fail() {
   exit 2
 }
 
+# Run by its path, as the program runs it; without the rule beside it the script stops here.
+. "${0%/*}/checkPath.sh"
+
 [ $# -ge 1 ] || fail "no bundle given"
+check_path "a bundle" "$1"
 bundle=${1%"${1##*[!/]}"}
 prefs=${2-}
+if [ -n "$prefs" ]; then
+  check_path "a preference file" "$prefs"
+fi
 
 case $bundle in
   /*.app) ;;

@@ -9,11 +9,11 @@ fail() {
   exit 2
 }
 
+# Run by its path, as the program runs it; without the rule beside it the script stops here.
+. "${0%/*}/checkPath.sh"
+
 [ $# -ge 1 ] || fail "no item given"
-case $1 in
-  /*) ;;
-  *) fail "refusing a path that is not absolute" ;;
-esac
+check_path "an item" "$1"
 
 # A file URI with every byte outside the unreserved set percent-encoded, so it holds no quote and can sit
 # inside the text form of a D-Bus string array as it is.

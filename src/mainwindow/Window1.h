@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QByteArray>
+#include <QHash>
 #include <QString>
 #include <array>
 #include <memory>
@@ -17,6 +19,7 @@ class Timer;
 class CheckBox;
 class Graphics;
 }  // namespace platform
+class RemovalGuard;
 
 // The main window: the result list, the status line with its progress wheel, the self-removal check box,
 // the two timers through which the workers hand the end of a run back, the toolbar, and the run state that
@@ -100,6 +103,16 @@ class Window1 : public platform::Window, public std::enable_shared_from_this<Win
 
  private:
   void _CreateControls0();
+  // The removal guard of the current run, made by its first question; a run's start drops it.
+  const RemovalGuard& Guard() const;
+  // Brings the register's index in step with pFI, which the window empties and tests fill as they like.
+  void SyncRegisterIndex();
+
+  mutable std::shared_ptr<const RemovalGuard> guard_;
+  // The register's index: each entry's native path folded for case, and the first entry that has it.
+  QHash<QString, std::size_t> registerIndex_;
+  std::size_t registerIndexed_ = 0;  // the entries of pFI that the index holds
+  QByteArray registerLast_;          // the native path of the last of them
   struct Controls;
   std::unique_ptr<Controls> controls_;
 };

@@ -1,5 +1,6 @@
 #include <QColor>
 #include <QStringList>
+#include <algorithm>
 
 #include "mainwindow/RemovalGuard.h"
 #include "mainwindow/Window1.h"
@@ -25,25 +26,58 @@ const QColor kBand(237, 243, 254);
 // The fields of an index list: every field but the one after the last ":" names an index.
 int IndexFieldCount(const QString& indexList) { return static_cast<int>(indexList.count(QLatin1Char(':'))); }
 
+// The key under which the register knows a path: its text folded for case, so that paths equal without
+// regard to case meet. A plain ASCII path, the most common kind, reads as text without a decoder.
+QString RegisterKey(const QByteArray& path) {
+  const bool ascii = std::all_of(path.begin(), path.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  return (ascii ? QString::fromLatin1(path) : platform::DecodeName(path)).toCaseFolded();
+}
+
+QByteArray EntryBytes(const platform::Dictionary& entry) {
+  const auto item = entry.Item(kItem);
+  return item ? item->NativeBytes() : QByteArray();
+}
+
 }  // namespace
 
-bool Window1::IsProtected(const platform::FolderItem& item) const { return RemovalGuard().Covers(item); }
+const RemovalGuard& Window1::Guard() const {
+  if (!guard_) guard_ = std::make_shared<const RemovalGuard>();
+  return *guard_;
+}
+
+bool Window1::IsProtected(const platform::FolderItem& item) const { return Guard().Covers(item); }
+
+void Window1::SyncRegisterIndex() {
+  if (registerIndexed_ == pFI.size() && (pFI.empty() || EntryBytes(pFI.back()) == registerLast_)) return;
+  registerIndex_.clear();
+  for (std::size_t i = 0; i < pFI.size(); ++i) {
+    const auto item = pFI[i].Item(kItem);
+    if (!item) continue;
+    const QString key = RegisterKey(item->NativeBytes());
+    if (!registerIndex_.contains(key)) registerIndex_.insert(key, i);
+  }
+  registerIndexed_ = pFI.size();
+  registerLast_ = pFI.empty() ? QByteArray() : EntryBytes(pFI.back());
+}
 
 QString Window1::AddFIlist(const platform::FolderItem& item, const QString& kind) {
   // An item that the removal must never move is not offered at all.
-  if (RemovalGuard().Covers(item)) return {};
-  const QString path = item.NativePath();
-  for (const platform::Dictionary& entry : pFI) {
-    const auto known = entry.Item(kItem);
-    const bool same = known && SameText(known->NativePath(), path);
-    platform::Yield();
-    if (same) return {};
+  if (Guard().Covers(item)) return {};
+  SyncRegisterIndex();
+  // The first registration wins; paths that differ only in case name one item.
+  const QString key = RegisterKey(item.NativeBytes());
+  const bool added = !registerIndex_.contains(key);
+  if (added) {
+    registerIndex_.insert(key, pFI.size());
+    platform::Dictionary entry;
+    entry.SetValue(kItem, item);
+    entry.SetValue(kKind, kind);
+    pFI.push_back(std::move(entry));
+    registerIndexed_ = pFI.size();
+    registerLast_ = item.NativeBytes();
   }
-  platform::Dictionary entry;
-  entry.SetValue(kItem, item);
-  entry.SetValue(kKind, kind);
-  pFI.push_back(std::move(entry));
-  return QString::number(pFI.size() - 1) + QLatin1Char(':');
+  platform::Yield();
+  return added ? QString::number(pFI.size() - 1) + QLatin1Char(':') : QString();
 }
 
 void Window1::GetItemDoneAuto() {

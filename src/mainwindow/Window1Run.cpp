@@ -39,6 +39,7 @@ void Window1::GetItem(const QString& mode) {
 
   pMode = mode;
   pStopThread1 = false;
+  guard_.reset();  // the special folders are read afresh for every run
   Listbox1()->SetListIndex(-1);
   ToolbarItemEnableSet(601, false);
   ToolbarItemEnableSet(602, false);

@@ -88,11 +88,13 @@ TEST(RealResolverTest, StoredPathsOfEveryFormResolveToNativePaths) {
   const Case cases[] = {
       {"/a/./b/../c//", "/a/c"},
       {"/it's \"x\" $y `z` (1) & [2]; ~/*?", "/it's \"x\" $y `z` (1) & [2]; ~/*?"},
-      {"/x/\x83\x5c\x83\x7c", "/x/\x83\x5c\x83\x7c"},  // Shift-JIS with "\" and "|" as second bytes
+      {"/x/\x83\x5c\x83\x7c", "/x/ソポ"},  // Mac Japanese, with "\" and "|" as second bytes
       {"file:///tmp/a%20b/%E6%97%A5", "/tmp/a b/日"},
       {"file://localhost/a/", "/a"},
-      {"Macintosh HD:Users:taro:書類:", "/Users/taro/書類"},
-      {"Macintosh HD:Users:taro::a/b", "/Users/a:b"},
+      // No volume of these names is mounted here, and the test machine's root carries no label.
+      {"Macintosh HD:Users:taro:書類:", ""},
+      {"proc:self:environ", ""},
+      {"http://host/a:b", ""},
       {"relative/x", ""},
       {"file://elsewhere/a", ""},
       {":a:b", ""},

@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <iterator>
 
 #include "platform/system/Bundle.h"
 #include "platform/system/Process.h"
@@ -155,15 +157,55 @@ TEST_F(RealScriptsTest, DeleteFolderItemMovesItemsToTheTrashAndALinkAsTheLink) {
 }
 
 TEST_F(RealScriptsTest, DeleteFolderItemRefusesWhatItMustNotMove) {
-  for (const QString& path :
-       {QString(), QStringLiteral("/"), QStringLiteral("//"), tree.Path(QStringLiteral("gone"))}) {
-    Globals::gShellAppleScript(QStringLiteral("deleteFolderItem"), path, QString());
-  }
-  ASSERT_EQ(messages.size(), 4);
+  // The Trash outside the home, where a Trash inside the home would not already refuse the home.
+  const QByteArray savedData = qgetenv("XDG_DATA_HOME");
+  qputenv("XDG_DATA_HOME", QFile::encodeName(tree.Folder(QStringLiteral("data"))));
+  const QString homeFolder = tree.Path(QStringLiteral("home"));
+  const QString inside = tree.Folder(QStringLiteral("home/Documents/x"));
+  const QString elsewhere = tree.Link(QStringLiteral("elsewhere"), tree.Root());
+  const QString refused[] = {
+      QString(),
+      QStringLiteral("/"),
+      QStringLiteral("//"),
+      QStringLiteral("/."),
+      QStringLiteral("/.."),
+      QStringLiteral("-rf"),
+      QStringLiteral("--"),
+      QStringLiteral("home"),  // relative
+      tree.Path(QStringLiteral("gone")),
+      homeFolder,
+      homeFolder + QStringLiteral("//"),
+      tree.Root() + QStringLiteral("//home"),
+      elsewhere + QStringLiteral("/home"),  // the home folder
+      inside + QStringLiteral("/.."),
+      inside + QStringLiteral("/../.."),
+      homeFolder + QStringLiteral("/./Documents/x"),
+  };
+  for (const QString& path : refused) Globals::gShellAppleScript(QStringLiteral("deleteFolderItem"), path, QString());
+  ASSERT_EQ(messages.size(), static_cast<qsizetype>(std::size(refused)));
   for (const QString& message : messages) {
     EXPECT_TRUE(message.startsWith(QStringLiteral("error code: "))) << message.toStdString();
     EXPECT_NE(message, QStringLiteral("error code: 0"));
   }
+  qputenv("XDG_DATA_HOME", savedData);
+  EXPECT_EQ(Trashed(), QStringList());
+  EXPECT_TRUE(QFileInfo::exists(inside));
+}
+
+// A relative name is refused before the Trash tool could read it as an option or take "--" as a file.
+TEST_F(RealScriptsTest, DeleteFolderItemRunDirectlyRefusesRelativeNames) {
+  const QString work = tree.Folder(QStringLiteral("work"));
+  for (const char* name : {"--", "-rf", "-f"}) tree.File(QStringLiteral("work/") + QString::fromLatin1(name));
+  const QString script = QStringLiteral(TAVON_BUNDLE_DIR "/Contents/Resources/deleteFolderItem.scpt");
+  for (const QStringList& arguments : {QStringList{QStringLiteral("-rf")}, QStringList{QStringLiteral("--")},
+                                       QStringList{QStringLiteral("-f"), QStringLiteral("--")}}) {
+    QProcess sh;
+    sh.setWorkingDirectory(work);
+    sh.start(QStringLiteral("/bin/sh"), QStringList{script} + arguments);
+    ASSERT_TRUE(sh.waitForFinished(20000));
+    EXPECT_EQ(sh.exitCode(), 2) << arguments.join(u' ').toStdString();
+  }
+  EXPECT_EQ(QDir(work).entryList(QDir::Files | QDir::Hidden).size(), 3);
   EXPECT_EQ(Trashed(), QStringList());
 }
 
@@ -173,14 +215,22 @@ TEST_F(RealScriptsTest, DeleteMyselfTrashesOnlyABundleFolderAndThePreferenceFile
   const QString notApp = tree.Folder(QStringLiteral("apps/Data"));
   const QString fileApp = tree.File(QStringLiteral("apps/File.app"));
   const QString linkApp = tree.Link(QStringLiteral("apps/Link.app"), notApp);
-  for (const QString& refused : {notApp, fileApp, linkApp, QStringLiteral("relative.app")}) {
+  for (const QString& refused : {notApp, fileApp, linkApp, QStringLiteral("relative.app"),
+                                 tree.Path(QStringLiteral("apps/x/../My 日本 App.app"))}) {
     Globals::gShellAppleScript(QStringLiteral("deleteMyself"), refused, prefs);
   }
-  EXPECT_EQ(messages, QStringList(4, QStringLiteral("error code: 2")));
+  // The preference file too must be named by an absolute path without "." or "..", and not be the home.
+  const QString bundlePath = tree.Path(QStringLiteral("apps/My 日本 App.app"));
+  for (const QString& refused : {QStringLiteral("x.plist"), QStringLiteral("-rf"),
+                                 tree.Path(QStringLiteral("home/Library/Preferences/../Preferences/x.plist")),
+                                 tree.Path(QStringLiteral("home/")), QStringLiteral("/")}) {
+    Globals::gShellAppleScript(QStringLiteral("deleteMyself"), bundlePath, refused);
+  }
+  EXPECT_EQ(messages, QStringList(10, QStringLiteral("error code: 2")));
   EXPECT_TRUE(QFileInfo::exists(prefs));
+  EXPECT_TRUE(QFileInfo::exists(bundle));
   messages.clear();
 
-  const QString bundlePath = tree.Path(QStringLiteral("apps/My 日本 App.app"));
   Globals::gShellAppleScript(QStringLiteral("deleteMyself"), bundlePath, prefs);
   EXPECT_EQ(messages, QStringList());
   EXPECT_EQ(Trashed(), (QStringList{bundlePath, prefs}));

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include "AbsCommand.h"
+#include "platform/system/FolderItem.h"
 #include "platform/system/Process.h"
+#include "support/TempTree.h"
 
-using abscommand::MountTable;
+using abscommand::Volumes;
 
 namespace {
 
@@ -19,27 +21,46 @@ std::string Hex(std::string_view bytes) {
   return hex;
 }
 
-std::string Resolve(std::string_view stored, const MountTable& mounts) {
+std::string Resolve(std::string_view stored, const Volumes& volumes) {
   std::string error;
-  const auto path = abscommand::ResolvePath(stored, mounts, error);
+  const auto path = abscommand::ResolvePath(stored, volumes, error);
   if (!path) {
     EXPECT_FALSE(error.empty());
   }
   return path.value_or("<none>");
 }
 
-TEST(AbsCommandTest, MountTableFieldsAreUnescaped) {
+TEST(AbsCommandTest, OnlyRealVolumesMountedWholeAndTheRootLabelNameVolumes) {
   const std::string text =
       "27 1 254:0 / / rw - ext4 /dev/vda rw\n"
-      "90 27 8:1 / /media/u/My\\040Disk rw - vfat /dev/sdb1 rw\n"
+      "21 27 0:20 / /proc rw - proc proc rw\n"
+      "22 27 0:21 / /sys rw - sysfs sysfs rw\n"
+      "23 27 0:6 / /dev rw - devtmpfs udev rw\n"
+      "25 23 0:23 / /dev/shm rw - tmpfs tmpfs rw\n"
+      "32 31 0:29 / /sys/fs/cgroup/cpu rw - cgroup cgroup rw,cpu\n"
+      "33 27 0:30 / /run/user/1000 rw shared:5 - tmpfs tmpfs rw\n"
+      "34 27 7:1 / /snap/core/123 ro - squashfs /dev/loop1 ro\n"
+      "35 27 254:0 /etc/hosts /etc/hosts rw - ext4 /dev/vda rw\n"  // one file bound, not a volume
+      "36 27 0:40 / /run/user/1000/gvfs rw - fuse.gvfsd-fuse gvfsd-fuse rw\n"
+      "90 27 8:1 / /media/u/My\\040Disk rw shared:7 master:1 - vfat /dev/sdb1 rw\n"
       "91 27 8:2 / /mnt/back\\134slash rw - ext4 /dev/sdb2 rw\n"
+      "92 27 0:50 / /srv/share rw - nfs4 host:/export rw\n"
       "garbage\n\n";
-  EXPECT_EQ(abscommand::ParseMountInfo(text), (MountTable{"/", "/media/u/My Disk", "/mnt/back\\slash"}));
-  EXPECT_FALSE(abscommand::ReadMountTable().empty());
+  const std::vector<abscommand::Mount> mounts = abscommand::ParseMountInfo(text);
+  ASSERT_EQ(mounts.size(), 13u);
+  EXPECT_EQ(mounts[10], (abscommand::Mount{"/media/u/My Disk", "/", "vfat", "/dev/sdb1"}));
+  const std::vector<abscommand::Label> labels = {
+      {"Boot Disk", "/dev/vda"}, {"Data", "/dev/sdb2"}, {"Other", "/dev/vdb"}};
+  const Volumes volumes = abscommand::VolumesOf(mounts, labels);
+  EXPECT_EQ(volumes.mounted, (std::vector<std::string>{"/media/u/My Disk", "/mnt/back\\slash", "/srv/share"}));
+  EXPECT_EQ(volumes.rootNames, std::vector<std::string>{"Boot Disk"});
+  // A root with no device of its own (a container's overlay) has no name.
+  EXPECT_TRUE(abscommand::VolumesOf(abscommand::ParseMountInfo("1 0 0:1 / / rw - overlay overlay rw\n"), labels)
+                  .rootNames.empty());
 }
 
 TEST(AbsCommandTest, EveryPathFormResolvesToAnAbsoluteNormalisedPath) {
-  const MountTable mounts = {"/", "/media/u/My Disk", "/srv/data", "/mnt/Data"};
+  const Volumes volumes = {{"/media/u/My Disk", "/srv/data", "/mnt/Data"}, {"Macintosh HD"}};
   struct Case {
     std::string_view stored;
     std::string_view resolved;
@@ -55,6 +76,7 @@ TEST(AbsCommandTest, EveryPathFormResolvesToAnAbsoluteNormalisedPath) {
       {"file://", "/"},
       {"Macintosh HD:Users:taro:Documents:", "/Users/taro/Documents"},
       {"Macintosh HD:", "/"},
+      {"macintosh hd:x", "/x"},
       {"Macintosh HD:a::::b", "/b"},
       {"Macintosh HD:a/b:c", "/a:b/c"},
       {"My Disk:Folder:", "/media/u/My Disk/Folder"},
@@ -62,21 +84,53 @@ TEST(AbsCommandTest, EveryPathFormResolvesToAnAbsoluteNormalisedPath) {
       {"data:x", "/srv/data/x"},
       {"Data:x", "/mnt/Data/x"},
       {"My Disk:::", "/media/u/My Disk"},
-      {"file:Users:x", "/Users/x"},
       // Refused:
+      {"Backup:srv:data:", "<none>"},   // a volume that is not mounted
+      {"proc:self:environ", "<none>"},  // no real volume
+      {"Users:x", "<none>"},
+      {"http://host/a:b", "<none>"},
+      {"smb://host/share", "<none>"},
+      {"file:x/y", "<none>"},
+      {"file:Users:x", "<none>"},
       {"", "<none>"},
       {"relative/path", "<none>"},
       {"Documents", "<none>"},
       {":relative:hfs", "<none>"},
-      {"Vol:..:x", "<none>"},
-      {"Vol:.", "<none>"},
+      {"Macintosh HD:..:x", "<none>"},
+      {"Macintosh HD:.", "<none>"},
       {std::string_view("/a\0b", 4), "<none>"},
       {"file:///a%00b", "<none>"},
       {"file:///a%2", "<none>"},
       {"file:///a%zz", "<none>"},
       {"file://host/a", "<none>"},
   };
-  for (const Case& c : cases) EXPECT_EQ(Resolve(c.stored, mounts), c.resolved) << c.stored;
+  for (const Case& c : cases) EXPECT_EQ(Resolve(c.stored, volumes), c.resolved) << c.stored;
+}
+
+// Paths stored in Mac Japanese name the folders that the file system names in UTF-8.
+TEST(AbsCommandTest, StoredMacJapaneseBytesAnswerTheUtf8Path) {
+  testing_support::TempTree tree;
+  const std::string folder = tree.Folder(QStringLiteral("Work/ソフト表/日本語")).toStdString();
+  const Volumes volumes = {{tree.Path(QStringLiteral("Work")).toStdString()}, {}};
+  // "Work:ソフト表:日本語:" in Shift-JIS: "ソ" and "表" end in 0x5C, a backslash in ASCII.
+  const std::string stored = "Work:\x83\x5c\x83\x74\x83\x67\x95\x5c:\x93\xfa\x96\x7b\x8c\xea:";
+  const auto outcome = abscommand::Run({Hex(stored), std::to_string(stored.size())}, volumes);
+  ASSERT_EQ(outcome.status, 0) << outcome.error;
+  EXPECT_EQ(outcome.output, abscommand::ShellEscape(folder));
+  const auto item = platform::FolderItem::FromShellPath(QString::fromStdString(outcome.output));
+  EXPECT_TRUE(item && item->IsFolder());
+
+  // The real program, with a POSIX path; valid UTF-8 stays as it is, bytes neither form reads are refused.
+  const std::string posix = tree.Path(QStringLiteral("Work/")).toStdString() + "\x83\x5c\x83\x74\x83\x67\x95\x5c";
+  const auto run = platform::RunProcess(
+      kAbsCommand, {QByteArray::fromStdString(Hex(posix)), QByteArray::number(static_cast<qsizetype>(posix.size()))});
+  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_EQ(run.output.toStdString(),
+            abscommand::ShellEscape(tree.Path(QStringLiteral("Work/ソフト表")).toStdString()));
+  std::string error;
+  EXPECT_EQ(abscommand::AsUtf8("/日本\xe8", error), std::nullopt);  // a cut UTF-8 character is no Shift-JIS
+  EXPECT_EQ(abscommand::AsUtf8("/\x83", error), std::nullopt);
+  EXPECT_EQ(abscommand::AsUtf8("/日本", error), "/日本");
 }
 
 TEST(AbsCommandTest, ArgumentsMustKeepTheCallingConvention) {
@@ -119,9 +173,9 @@ TEST(AbsCommandTest, TheOutputEscapesWhatAShellTreatsSpecially) {
   const std::string all = "/ \t\n!\"#$&'()*,;<=>?[\\]^`{|}~%-.日";
   EXPECT_EQ(abscommand::ShellEscape(all),
             "/\\ \\\t\\\n\\!\\\"\\#\\$\\&\\'\\(\\)\\*\\,\\;\\<\\=\\>\\?\\[\\\\\\]\\^\\`\\{\\|\\}\\~%-.日");
-  const std::string stored = "/a b/'q'\xff\n";
+  const std::string stored = "/a b/'q'日\n";
   const auto outcome = abscommand::Run({Hex(stored), std::to_string(stored.size())}, {});
-  EXPECT_EQ(outcome.output, "/a\\ b/\\'q\\'\xff\\\n");
+  EXPECT_EQ(outcome.output, "/a\\ b/\\'q\\'日\\\n");
 }
 
 TEST(AbsCommandTest, TheProgramWritesThePathWithoutALineEndOrOneErrorLine) {

@@ -1,10 +1,18 @@
 #include "AbsCommand.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <limits.h>
+#include <stdlib.h>
 #include <unistd.h>
 
+#include <QByteArray>
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdint>
+
+#include "platform/system/TextEncoding.h"
 
 namespace abscommand {
 
@@ -50,20 +58,61 @@ std::string UnescapeMountField(std::string_view field) {
   return out;
 }
 
-MountTable ParseMountField(std::string_view text, size_t index) {
-  MountTable table;
-  while (!text.empty()) {
-    const size_t end = text.find('\n');
-    std::string_view line = text.substr(0, end);
-    text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
-    for (size_t field = 0; field < index && !line.empty(); ++field) {
-      const size_t blank = line.find(' ');
-      line = blank == std::string_view::npos ? std::string_view() : line.substr(blank + 1);
-    }
-    const std::string point = UnescapeMountField(line.substr(0, line.find(' ')));
-    if (!point.empty() && point[0] == '/') table.push_back(point);
+std::vector<std::string_view> Fields(std::string_view line) {
+  std::vector<std::string_view> fields;
+  while (!line.empty()) {
+    const size_t blank = line.find(' ');
+    if (blank != 0) fields.push_back(line.substr(0, blank));
+    line = blank == std::string_view::npos ? std::string_view() : line.substr(blank + 1);
   }
-  return table;
+  return fields;
+}
+
+// File systems that come from a device but hold software, not a user's disk: package images.
+constexpr std::array<std::string_view, 1> kImageTypes = {"squashfs"};
+// Network shares, which have no device of their own but are volumes that a user mounts and names.
+constexpr std::array<std::string_view, 8> kShareTypes = {"nfs",   "nfs4", "cifs", "smb3",
+                                                         "smbfs", "afs",  "ceph", "fuse.sshfs"};
+
+bool OneOf(std::string_view type, const auto& list) { return std::find(list.begin(), list.end(), type) != list.end(); }
+
+// udev writes a label's blanks and other unsafe bytes as \xHH in the link's name.
+std::string UnescapeLabel(std::string_view name) {
+  std::string out;
+  for (size_t i = 0; i < name.size(); ++i) {
+    const int high = i + 3 < name.size() && name[i] == '\\' && name[i + 1] == 'x' ? HexValue(name[i + 2], true) : -1;
+    const int low = high >= 0 ? HexValue(name[i + 3], true) : -1;
+    if (low >= 0) {
+      out += static_cast<char>((high << 4) | low);
+      i += 3;
+    } else {
+      out += name[i];
+    }
+  }
+  return out;
+}
+
+std::optional<std::string> RealPath(const std::string& path) {
+  char buffer[PATH_MAX];
+  if (::realpath(path.c_str(), buffer) == nullptr) return std::nullopt;
+  return std::string(buffer);
+}
+
+std::vector<Label> ReadLabels() {
+  static constexpr std::string_view kFolder = "/dev/disk/by-label/";
+  std::vector<Label> labels;
+  DIR* folder = ::opendir(std::string(kFolder).c_str());
+  if (folder == nullptr) return labels;
+  while (const dirent* entry = ::readdir(folder)) {
+    const std::string_view name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    if (auto device = RealPath(std::string(kFolder) + std::string(name))) {
+      labels.push_back({UnescapeLabel(name), std::move(*device)});
+    }
+  }
+  ::closedir(folder);
+  std::sort(labels.begin(), labels.end(), [](const Label& a, const Label& b) { return a.name < b.name; });
+  return labels;
 }
 
 std::optional<std::string> ReadWhole(const char* path) {
@@ -81,6 +130,48 @@ std::optional<std::string> ReadWhole(const char* path) {
   }
   ::close(fd);
   return text;
+}
+
+// Well-formed UTF-8: no stray continuation byte, no overlong form, no surrogate, nothing above U+10FFFF.
+bool IsUtf8(std::string_view text) {
+  for (size_t i = 0; i < text.size();) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    size_t length = 1;
+    std::uint32_t code = lead;
+    if (lead >= 0xF0 && lead <= 0xF4) {
+      length = 4;
+      code = lead & 0x07;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+      length = 3;
+      code = lead & 0x0F;
+    } else if (lead >= 0xC2 && lead <= 0xDF) {
+      length = 2;
+      code = lead & 0x1F;
+    } else if (lead >= 0x80) {
+      return false;
+    }
+    if (text.size() - i < length) return false;
+    for (size_t k = 1; k < length; ++k) {
+      const auto next = static_cast<unsigned char>(text[i + k]);
+      if ((next & 0xC0) != 0x80) return false;
+      code = (code << 6) | (next & 0x3F);
+    }
+    static constexpr std::uint32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (code < kLeast[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return false;
+    i += length;
+  }
+  return true;
+}
+
+// "scheme://…": a URL, whatever its scheme. A volume name may look like a scheme ("Backup:srv"), but no
+// HFS path goes on with "//".
+bool IsOtherUrl(std::string_view text) {
+  const size_t colon = text.find(':');
+  if (colon == 0 || colon == std::string_view::npos || text.substr(colon + 1, 2) != "//") return false;
+  const auto isAlpha = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+  if (!isAlpha(text[0])) return false;
+  return std::all_of(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(colon),
+                     [&](char c) { return isAlpha(c) || (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.'; });
 }
 
 // Splits "/a/b" or "a:b" at every separator; empty parts stay.
@@ -150,14 +241,18 @@ std::optional<std::string> ResolveUrl(std::string_view url, std::string& error) 
   return Join(FoldPosix(path));
 }
 
-const std::string* FindVolume(std::string_view volume, const MountTable& mounts, bool ignoreCase) {
-  for (const std::string& point : mounts) {
-    const std::string_view last = std::string_view(point).substr(point.rfind('/') + 1);
-    if (last.empty()) continue;
-    if (ignoreCase ? EqualIgnoringAsciiCase(last, volume) : last == volume) return &point;
+// The first candidate whose name is the volume's, by exact name and then ignoring ASCII case.
+const std::string* FindByName(std::string_view volume, const std::vector<std::string>& candidates, auto nameOf) {
+  for (const bool ignoreCase : {false, true}) {
+    for (const std::string& candidate : candidates) {
+      const std::string_view name = nameOf(candidate);
+      if (!name.empty() && (ignoreCase ? EqualIgnoringAsciiCase(name, volume) : name == volume)) return &candidate;
+    }
   }
   return nullptr;
 }
+
+std::string_view LastName(std::string_view point) { return point.substr(point.rfind('/') + 1); }
 
 std::string OnDiskName(std::string name) {
   for (char& c : name) {
@@ -166,7 +261,7 @@ std::string OnDiskName(std::string name) {
   return name;
 }
 
-std::optional<std::string> ResolveHfs(std::string_view path, const MountTable& mounts, std::string& error) {
+std::optional<std::string> ResolveHfs(std::string_view path, const Volumes& volumes, std::string& error) {
   Components parts = Split(path, ':');
   const std::string volume = OnDiskName(parts.front());
   if (volume.empty()) {
@@ -188,21 +283,81 @@ std::optional<std::string> ResolveHfs(std::string_view path, const MountTable& m
     }
   }
 
-  const std::string* point = FindVolume(volume, mounts, false);
-  if (point == nullptr) point = FindVolume(volume, mounts, true);
-  Components full = point != nullptr ? FoldPosix(*point) : Components();
+  Components full;
+  if (FindByName(volume, volumes.rootNames, [](std::string_view name) { return name; }) == nullptr) {
+    const std::string* point = FindByName(volume, volumes.mounted, LastName);
+    if (point == nullptr) {
+      error = "the HFS path names a volume that is not mounted";
+      return std::nullopt;
+    }
+    full = FoldPosix(*point);
+  }
   full.insert(full.end(), below.begin(), below.end());
   return Join(full);
 }
 
 }  // namespace
 
-MountTable ParseMountInfo(std::string_view text) { return ParseMountField(text, 4); }
+std::vector<Mount> ParseMountInfo(std::string_view text) {
+  std::vector<Mount> mounts;
+  while (!text.empty()) {
+    const size_t end = text.find('\n');
+    const std::vector<std::string_view> fields = Fields(text.substr(0, end));
+    text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+    // id, parent, device, root, mount point, options, optional fields up to "-", type, source.
+    const auto dash = fields.size() > 6 ? std::find(fields.begin() + 6, fields.end(), "-") : fields.end();
+    if (dash == fields.end() || fields.end() - dash < 3) continue;
+    Mount mount{UnescapeMountField(fields[4]), UnescapeMountField(fields[3]), UnescapeMountField(dash[1]),
+                UnescapeMountField(dash[2])};
+    if (mount.point.starts_with('/')) mounts.push_back(std::move(mount));
+  }
+  return mounts;
+}
 
-MountTable ReadMountTable() {
-  if (auto text = ReadWhole("/proc/self/mountinfo")) return ParseMountInfo(*text);
-  if (auto text = ReadWhole("/proc/self/mounts")) return ParseMountField(*text, 1);
-  return {};
+// A volume is what a user mounts and names: a disk (its source a device under /dev: a partition, a mapped
+// or encrypted disk, a loop-mounted disk image) or a network share, mounted whole (a bind mount of one
+// folder is none). The kernel's own file systems (proc, sysfs, devtmpfs, devpts, cgroup, securityfs, debugfs,
+// tracefs, bpf, mqueue and the like), memory file systems (tmpfs, ramfs), overlays and FUSE helpers have no
+// device source, so none of them can answer for a disk that is not there: their mount points ("proc",
+// "shm", "cgroup") are names a stored path can hold by chance. An allow rule keeps it that way for file
+// systems that do not exist yet; a deny list would not. Package images are the one kind with a device
+// source that is no user's disk.
+bool IsRealVolume(const Mount& mount) {
+  if (mount.root != "/") return false;
+  if (OneOf(mount.type, kShareTypes)) return true;
+  return mount.source.starts_with("/dev/") && !OneOf(mount.type, kImageTypes);
+}
+
+// The root volume's own name is the label of the device mounted at "/", the name a file manager gives
+// that disk, as the products' stored paths give the name of the Mac's startup disk. Nothing else stands
+// for "/": a fixed name or the host name would send a path stored on another machine to this one's root
+// folders, which the list would then offer for removal. A root without a label has no name; its folders
+// are named by POSIX paths.
+Volumes VolumesOf(const std::vector<Mount>& mounts, const std::vector<Label>& labels) {
+  Volumes volumes;
+  const Mount* root = nullptr;
+  for (const Mount& mount : mounts) {
+    if (mount.point == "/") root = &mount;  // the last mount over "/" is the one seen
+    if (!LastName(mount.point).empty() && IsRealVolume(mount)) volumes.mounted.push_back(mount.point);
+  }
+  if (root != nullptr && root->source.starts_with("/dev/")) {
+    for (const Label& label : labels) {
+      if (label.device == root->source && !label.name.empty()) volumes.rootNames.push_back(label.name);
+    }
+  }
+  return volumes;
+}
+
+Volumes ReadVolumes() {
+  const auto text = ReadWhole("/proc/self/mountinfo");
+  if (!text) return {};
+  std::vector<Mount> mounts = ParseMountInfo(*text);
+  // A device is named in the table and by its label's link in different ways; both are resolved.
+  for (Mount& mount : mounts) {
+    if (!mount.source.starts_with("/dev/")) continue;
+    if (auto device = RealPath(mount.source)) mount.source = std::move(*device);
+  }
+  return VolumesOf(mounts, ReadLabels());
 }
 
 std::optional<std::string> DecodeArguments(std::string_view hex, std::string_view count, std::string& error) {
@@ -236,7 +391,20 @@ std::optional<std::string> DecodeArguments(std::string_view hex, std::string_vie
   return bytes;
 }
 
-std::optional<std::string> ResolvePath(std::string_view stored, const MountTable& mounts, std::string& error) {
+std::optional<std::string> AsUtf8(std::string_view stored, std::string& error) {
+  if (IsUtf8(stored)) return std::string(stored);
+  const auto converted =
+      platform::ConvertEncoding(QByteArray(stored.data(), static_cast<qsizetype>(stored.size())),
+                                platform::TextEncoding::MacJapanese(), platform::TextEncoding::UTF8());
+  // A byte that does not decode comes back as U+FFFD, which would name another file.
+  if (!converted || converted->contains("\xEF\xBF\xBD")) {
+    error = "the path is neither UTF-8 nor Mac Japanese";
+    return std::nullopt;
+  }
+  return converted->toStdString();
+}
+
+std::optional<std::string> ResolvePath(std::string_view stored, const Volumes& volumes, std::string& error) {
   if (stored.empty()) {
     error = "the path is empty";
     return std::nullopt;
@@ -247,7 +415,11 @@ std::optional<std::string> ResolvePath(std::string_view stored, const MountTable
   }
   if (stored.front() == '/') return Join(FoldPosix(stored));
   if (StartsWithIgnoringAsciiCase(stored, "file:/")) return ResolveUrl(stored, error);
-  if (stored.find(':') != std::string_view::npos) return ResolveHfs(stored, mounts, error);
+  if (StartsWithIgnoringAsciiCase(stored, "file:") || IsOtherUrl(stored)) {
+    error = "only a local file URL with an absolute path can be resolved";
+    return std::nullopt;
+  }
+  if (stored.find(':') != std::string_view::npos) return ResolveHfs(stored, volumes, error);
   error = "a relative path cannot be resolved";
   return std::nullopt;
 }
@@ -263,7 +435,7 @@ std::string ShellEscape(std::string_view path) {
   return out;
 }
 
-Outcome Run(const std::vector<std::string_view>& arguments, const MountTable& mounts) {
+Outcome Run(const std::vector<std::string_view>& arguments, const Volumes& volumes) {
   Outcome outcome;
   std::string error;
   if (arguments.size() != 2) {
@@ -277,7 +449,8 @@ Outcome Run(const std::vector<std::string_view>& arguments, const MountTable& mo
     outcome.error = "absCommand: " + error + "\n";
     return outcome;
   }
-  const auto resolved = ResolvePath(*stored, mounts, error);
+  std::optional<std::string> resolved;
+  if (const auto text = AsUtf8(*stored, error)) resolved = ResolvePath(*text, volumes, error);
   if (!resolved) {
     outcome.status = kUnresolvable;
     outcome.error = "absCommand: " + error + "\n";

@@ -14,14 +14,17 @@
 // Path forms:
 //   POSIX     "/a/./b/../c" gives /a/c. "." and ".." are folded by text, "/" is the floor; the target need
 //             not exist and links are not followed.
-//   file URL  "file:///a%20b", "file://localhost/a" or "file:/a"; the path ends at "?" or "#".
-//   HFS       "Volume:a:b:" gives the volume's folder followed by a/b. A volume whose name is the last
-//             component of a mount point (other than "/") maps to that mount point, the first such in the
-//             mount table, by exact name and then ignoring ASCII case; any other name is the root volume and
-//             maps to "/". An empty component climbs one folder ("a::b" is b), never above the volume; a "/"
-//             inside a name is ":" on disk; a name "." or ".." cannot exist and is refused.
+//   file URL  "file:///a%20b", "file://localhost/a" or "file:/a"; the path ends at "?" or "#". Any other
+//             URL ("http://…", "file:x/y") is refused.
+//   HFS       "Volume:a:b:" gives the volume's folder followed by a/b. The volume is the root volume when the
+//             name is one of the root volume's own names, else a real volume mounted at a folder of that name
+//             (see Volumes), the first such in the mount table, by exact name and then ignoring ASCII case;
+//             any other name is refused: a stored folder on a disk that is not there names nothing here. An
+//             empty component climbs one folder ("a::b" is b), never above the volume; a "/" inside a name is
+//             ":" on disk; a name "." or ".." cannot exist and is refused.
 // Anything else is a relative path, which is refused: there is no folder it could be relative to. A NUL
-// byte anywhere (also a decoded %00) is refused.
+// byte anywhere (also a decoded %00) is refused. The stored bytes are read as UTF-8 when they are valid
+// UTF-8, else as Mac Japanese (the products stored their paths in it), and the answer is always UTF-8.
 
 #include <optional>
 #include <string>
@@ -33,18 +36,42 @@ namespace abscommand {
 constexpr int kUnresolvable = 1;
 constexpr int kUsageError = 2;
 
-// Mount points, in the order of the system's mount table.
-using MountTable = std::vector<std::string>;
+// One line of the system's mount table.
+struct Mount {
+  std::string point;   // where it is mounted
+  std::string root;    // the folder of the file system that is mounted there: "/" for the whole of it
+  std::string type;    // the file-system type
+  std::string source;  // the device or what stands for one
+  friend bool operator==(const Mount&, const Mount&) = default;
+};
 
-// The mount points of /proc/self/mountinfo text (fifth field, octal escapes undone).
-MountTable ParseMountInfo(std::string_view text);
-// The running system's table: /proc/self/mountinfo, else /proc/self/mounts; empty when neither reads.
-MountTable ReadMountTable();
+// A label that a block device carries, with the device's path.
+struct Label {
+  std::string name;
+  std::string device;
+};
+
+// The volumes a stored HFS path can name.
+struct Volumes {
+  std::vector<std::string> mounted;    // mount points of real volumes, in the order of the mount table
+  std::vector<std::string> rootNames;  // the names of the volume mounted at "/"
+};
+
+// The lines of /proc/self/mountinfo text (octal escapes undone); lines without the fields are skipped.
+std::vector<Mount> ParseMountInfo(std::string_view text);
+// Whether a mounted file system is a real volume: a disk or a network share, mounted whole.
+bool IsRealVolume(const Mount& mount);
+// The volumes of a mount table whose device sources are resolved paths, with the labels of the devices.
+Volumes VolumesOf(const std::vector<Mount>& mounts, const std::vector<Label>& labels);
+// The running system's volumes: /proc/self/mountinfo and the labels in /dev/disk/by-label.
+Volumes ReadVolumes();
 
 // The stored path bytes, when the two arguments keep the calling convention; else the reason.
 std::optional<std::string> DecodeArguments(std::string_view hex, std::string_view count, std::string& error);
-// The absolute, normalised path that a stored path names; else the reason.
-std::optional<std::string> ResolvePath(std::string_view stored, const MountTable& mounts, std::string& error);
+// The stored bytes as UTF-8: as they are when they are valid UTF-8, else read as Mac Japanese.
+std::optional<std::string> AsUtf8(std::string_view stored, std::string& error);
+// The absolute, normalised path that a stored path (UTF-8) names; else the reason.
+std::optional<std::string> ResolvePath(std::string_view stored, const Volumes& volumes, std::string& error);
 // The path with a backslash before every character that a shell treats specially.
 std::string ShellEscape(std::string_view path);
 
@@ -55,6 +82,6 @@ struct Outcome {
 };
 
 // The whole program, given its arguments after the program name.
-Outcome Run(const std::vector<std::string_view>& arguments, const MountTable& mounts);
+Outcome Run(const std::vector<std::string_view>& arguments, const Volumes& volumes);
 
 }  // namespace abscommand

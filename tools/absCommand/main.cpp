@@ -24,7 +24,7 @@ bool WriteAll(int fd, const std::string& text) {
 
 int main(int argc, char** argv) {
   const std::vector<std::string_view> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
-  const abscommand::Outcome outcome = abscommand::Run(arguments, abscommand::ReadMountTable());
+  const abscommand::Outcome outcome = abscommand::Run(arguments, abscommand::ReadVolumes());
   WriteAll(STDERR_FILENO, outcome.error);
   if (!WriteAll(STDOUT_FILENO, outcome.output)) return abscommand::kUnresolvable;
   return outcome.status;
