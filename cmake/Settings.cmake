@@ -13,7 +13,13 @@ target_compile_definitions(tavon_settings INTERFACE QT_NO_KEYWORDS QT_NO_CAST_FR
 if(TAVON_WERROR)
   target_compile_options(tavon_settings INTERFACE -Werror)
 endif()
-if(TAVON_SANITIZE)
+# The fuzz build instruments every library for coverage and checks it with the sanitizers, so the fuzzers
+# see and guard the project's own code, not only their entry files; the fuzz targets add libFuzzer's main.
+if(TAVON_FUZZ)
+  target_compile_options(tavon_settings INTERFACE -fsanitize=fuzzer-no-link,address,undefined
+                                                  -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  target_link_options(tavon_settings INTERFACE -fsanitize=address,undefined)
+elseif(TAVON_SANITIZE)
   target_compile_options(tavon_settings INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer
                                                   -fno-sanitize-recover=undefined)
   target_link_options(tavon_settings INTERFACE -fsanitize=address,undefined)

@@ -49,6 +49,9 @@ class App : public platform::Application {
   // The main window sets the stop flags of its workers here; quitting calls it, then waits for them.
   void SetWorkerStopper(std::function<void()> stopper) { workerStopper_ = std::move(stopper); }
 
+  // The first line of the bundle's home-page setting, blanks trimmed; empty when there is none or it holds
+  // a control character.
+  static QString HomePageSetting();
   // The address of the maker's home page from the bundle's setting; none unless it is an http or https
   // address.
   static std::optional<QString> HomePageAddress();

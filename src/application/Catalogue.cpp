@@ -64,6 +64,9 @@ class Reader {
       if (!line.isEmpty() && !Take(line)) break;
       platform::Yield();
     } while (!stream_.EndOfFile());
+    // The Application Support line only adds "apSpCount": an entry whose file ends before it has every
+    // line it needs.
+    if (state_ == State::ApSpName) Keep();
     return std::move(entries_);
   }
 
@@ -120,11 +123,15 @@ class Reader {
       case State::ApSpName:
         state_ = State::AppLabel;
         if (line != QStringLiteral("----") && !TakeList(TakeCount("apSpCount", line), "apSpName")) return false;
-        if (safe_) entries_.push_back(std::move(entry_));
-        entry_ = platform::Dictionary();
+        Keep();
         return true;
     }
     return true;
+  }
+
+  void Keep() {
+    if (safe_) entries_.push_back(std::move(entry_));
+    entry_ = platform::Dictionary();
   }
 
   bool TakeApplications(int count) {

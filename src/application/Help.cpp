@@ -30,13 +30,22 @@ void App::LaunchReadme() { OpenHelpDocument(QStringLiteral("お読み下さい.r
 
 void App::LaunchManual() { OpenHelpDocument(QStringLiteral("簡易マニュアル.rtf"), QStringLiteral("manual.rtf")); }
 
-std::optional<QString> App::HomePageAddress() {
+QString App::HomePageSetting() {
   const auto resources = BundleFiles::ResourcesFolder();
   const auto setting = resources ? resources->Child(kHomePageSetting) : std::nullopt;
-  if (!setting) return std::nullopt;
+  if (!setting) return {};
   const auto bytes = platform::ReadRegularFile(*setting, 4096);
-  if (!bytes) return std::nullopt;
-  const QString address = QString::fromUtf8(bytes->split('\n').value(0)).trimmed();
+  if (!bytes) return {};
+  const QString text = QString::fromUtf8(bytes->split('\n').value(0)).trimmed();
+  // A control character could make the question show something else than the text holds.
+  for (const QChar c : text) {
+    if (c.category() == QChar::Other_Control || c.category() == QChar::Other_Format) return {};
+  }
+  return text;
+}
+
+std::optional<QString> App::HomePageAddress() {
+  const QString address = HomePageSetting();
   for (const QChar c : address) {
     if (c.unicode() <= 0x20 || c.unicode() == 0x7f) return std::nullopt;
   }
@@ -49,15 +58,16 @@ std::optional<QString> App::HomePageAddress() {
   return address;
 }
 
+// The question comes first whatever the setting holds; only a valid http or https address is opened.
 void App::ConnectHP() {
+  const QString shown = HomePageSetting();
   const auto address = HomePageAddress();
-  if (!address) return;
   platform::Window* window = MainWindow();
   const int answer = Globals::gCautionDlg(
       window != nullptr ? window->NativeHandle() : nullptr, true, 2, QString(), QStringLiteral("キャンセル"),
       QStringLiteral("接続する"), QStringLiteral("アンインストーラーのホームページに接続しますか？"),
-      QStringLiteral("ブラウザを起動して、") + *address + QStringLiteral(" にアクセスします。"));
-  if (answer == 2) platform::OpenURL(QUrl(*address, QUrl::StrictMode));
+      QStringLiteral("ブラウザを起動して、") + shown + QStringLiteral(" にアクセスします。"));
+  if (answer == 2 && address) platform::OpenURL(QUrl(*address, QUrl::StrictMode));
 }
 
 std::optional<platform::FolderItem> App::OwnBundle() {

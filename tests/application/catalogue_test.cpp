@@ -114,11 +114,21 @@ TEST(CatalogueReadTest, ReadsEveryFormOfTheFile) {
 }
 
 TEST(CatalogueReadTest, AnEntryTheFileCutsShortIsDropped) {
-  const QByteArray tails[] = {"Cut\n",          "Cut\n1\n",          "Cut\n2\nname\nAPPLabcd\n",  "Cut\n0\n2\nd1\n",
-                              "Cut\n0\n0\nP\n", "Cut\n0\n0\nP\nQ\n", "Cut\n0\n0\nP\nQ\n3\na\nb\n"};
+  const QByteArray tails[] = {"Cut\n",           "Cut\n1\n",       "Cut\n2\nname\nAPPLabcd\n",
+                              "Cut\n0\n2\nd1\n", "Cut\n0\n0\nP\n", "Cut\n0\n0\nP\nQ\n3\na\nb\n"};
   for (const QByteArray& tail : tails) {
     EXPECT_EQ(ReadDescribed(kMoradex + tail), QStringList{kMoradexRead}) << tail.constData();
   }
+}
+
+TEST(CatalogueReadTest, AnEntryTheFileEndsAfterItsPlistNameIsKept) {
+  for (const QByteArray& tail : {QByteArray("Last\n0\n1\nd\nP\nQ\n"), QByteArray("Last\n0\n1\nd\nP\n\nQ"),
+                                 QByteArray("Last\n0\n1\nd\nP\nQ\n\n\n")}) {
+    EXPECT_EQ(ReadDescribed(kMoradex + tail), (QStringList{kMoradexRead, QStringLiteral("Last;0;1;d;P;Q;-")}))
+        << tail.constData();
+  }
+  // Its names are judged as those of any other entry.
+  EXPECT_EQ(ReadDescribed(kMoradex + "Last\n0\n0\nP\n..\n"), QStringList{kMoradexRead});
 }
 
 TEST(CatalogueReadTest, AnEntryWithAnUnsafeNameIsDroppedAndItsNeighboursKept) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QFile>
+
 #include "AppTestKit.h"
 #include "application/App.h"
 #include "platform/ui/ScriptedDialogs.h"
@@ -91,22 +93,38 @@ TEST_F(HelpTest, TheHomePageQuestionDeclinedOpensNothingAndAcceptedOpensTheAddre
   EXPECT_EQ(opener.opened[0], QUrl(kAddress));
 }
 
-TEST_F(HelpTest, OnlyAnHttpOrHttpsAddressIsOffered) {
-  const QByteArray refused[] = {"ftp://www.example.com/",
-                                "file:///etc/passwd",
-                                "javascript:alert(1)",
-                                "https://",
-                                "http://exa mple.com/",
-                                "www.example.com",
-                                "",
-                                "https://www.example.com/\x01x"};
-  for (const QByteArray& address : refused) {
-    tree.File(app_test::kResources + QStringLiteral("/HomePage.txt"), address + "\n");
+// The question is asked whatever the setting holds; accepting it opens only an http or https address.
+TEST_F(HelpTest, TheQuestionComesFirstAndOnlyAnHttpOrHttpsAddressOpens) {
+  struct Case {
+    QByteArray setting;
+    QString shown;
+  };
+  const Case refused[] = {{"ftp://www.example.com/", QStringLiteral("ftp://www.example.com/")},
+                          {"file:///etc/passwd", QStringLiteral("file:///etc/passwd")},
+                          {"javascript:alert(1)", QStringLiteral("javascript:alert(1)")},
+                          {"https://", QStringLiteral("https://")},
+                          {"http://exa mple.com/", QStringLiteral("http://exa mple.com/")},
+                          {"www.example.com", QStringLiteral("www.example.com")},
+                          {"", QString()},
+                          {"https://www.example.com/\x01x", QString()},
+                          {"https://a.example/\xE2\x80\xAEmoc.evil", QString()}};
+  for (const Case& c : refused) {
+    tree.File(app_test::kResources + QStringLiteral("/HomePage.txt"), c.setting + "\n");
+    dialogs->ClearEvents();
     dialogs->QueueAnswer(DialogButton::Action);
     app.ConnectHP();
-    EXPECT_FALSE(App::HomePageAddress()) << address.constData();
+    const auto asked = dialogs->EventsOf(ScriptedDialogs::Kind::MessageDialog);
+    ASSERT_EQ(asked.size(), 1u) << c.setting.constData();
+    EXPECT_EQ(asked[0].spec.explanation,
+              QStringLiteral("ブラウザを起動して、") + c.shown + QStringLiteral(" にアクセスします。"));
+    EXPECT_FALSE(App::HomePageAddress()) << c.setting.constData();
   }
-  EXPECT_TRUE(dialogs->EventsOf(ScriptedDialogs::Kind::MessageDialog).empty());
+  // No setting at all: asked the same.
+  QFile::remove(tree.Path(app_test::kResources + QStringLiteral("/HomePage.txt")));
+  dialogs->ClearEvents();
+  dialogs->QueueAnswer(DialogButton::Action);
+  app.ConnectHP();
+  EXPECT_EQ(dialogs->EventsOf(ScriptedDialogs::Kind::MessageDialog).size(), 1u);
   EXPECT_TRUE(opener.opened.empty());
 
   tree.File(app_test::kResources + QStringLiteral("/HomePage.txt"), "HTTP://www.example.com/a?b=c\nsecond line\n");

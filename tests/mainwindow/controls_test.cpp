@@ -262,7 +262,7 @@ TEST(TimerTest, AWorkersSettingFiresOnceOnTheMainThread) {
   EXPECT_EQ(fired, 1);
 }
 
-TEST(CheckBoxTest, OnlyTheUsersClickRaisesItsAction) {
+TEST(CheckBoxTest, EveryChangeOfItsStateRaisesItsAction) {
   platform::Window window;
   window.SetSize(300, 100);
   platform::CheckBox box(window, 10, 10, 250, 20);
@@ -271,10 +271,10 @@ TEST(CheckBoxTest, OnlyTheUsersClickRaisesItsAction) {
   box.OnAction([&](platform::CheckBox* b) { seen.push_back(b->Value()); });
   window.Show();
   box.SetValue(true);
-  EXPECT_TRUE(seen.empty());
+  box.SetValue(true);  // no change, no action
   box.NativeHandle()->click();
   box.NativeHandle()->click();
-  EXPECT_EQ(seen, (std::vector<bool>{false, true}));
+  EXPECT_EQ(seen, (std::vector<bool>{true, false, true}));
 }
 
 }  // namespace

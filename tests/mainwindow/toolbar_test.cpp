@@ -353,4 +353,54 @@ TEST_F(WindowToolbarTest, MenuFormsFollowTheCommandStates) {
   EXPECT_TRUE(window->pEnable[1]);
 }
 
+// The program reaches only the visible items, so a command's state can change while its button sits in the
+// overflow menu: whenever a button is shown again, during a run or after it, it shows the state of now.
+TEST_F(WindowToolbarTest, AButtonBackFromTheOverflowMenuShowsItsCommandsState) {
+  window_test::FreshWindow window;
+  window->SetMinimumSize(100, 100);
+  const auto expectButtonsShowTheirCommands = [&](const char* when) {
+    for (const QString& identifier : {kAuto, kDelete, kSelect, kFinder, kStop, kClear}) {
+      const Id item = ItemNamed(*window, identifier);
+      QToolButton* button = ViewOf(*window)->ButtonFor(item);
+      ASSERT_NE(button, nullptr) << when << " " << identifier.toStdString();
+      EXPECT_EQ(button->isEnabled(), window->MenuItemClicked(Send(item, "menuFormRepresentation").ToId()))
+          << when << " " << identifier.toStdString();
+    }
+  };
+  const auto resize = [&](int width) {
+    window->SetSize(width, 300);
+    window_test::Settle(50);
+  };
+
+  resize(300);
+  ASSERT_TRUE(ViewOf(*window)->IsOverflowed(ItemNamed(*window, kStop)));
+  ASSERT_TRUE(ViewOf(*window)->IsOverflowed(ItemNamed(*window, kClear)));
+  window_test::Gate gate;
+  window_test::ScopedRunBody body([&](Thread1&) { gate.Wait(); });
+  window->GetItem(QStringLiteral("AutoItem"));
+  ASSERT_TRUE(window_test::WaitFor([&] { return gate.Reached(); }));
+  ASSERT_TRUE(window->pEnable[5]);
+  resize(900);
+  expectButtonsShowTheirCommands("widened during the run");
+
+  resize(300);
+  gate.Open();
+  ASSERT_TRUE(window_test::WaitFor([&] { return window_test::RunEnded(*window); }));
+  resize(900);
+  expectButtonsShowTheirCommands("widened after the run");
+  dialogs_->QueueAnswer(platform::DialogButton::Cancel);
+  QTest::mouseClick(ViewOf(*window)->ButtonFor(ItemNamed(*window, kClear)), Qt::LeftButton);
+  EXPECT_EQ(dialogs_->EventsOf(platform::ScriptedDialogs::Kind::MessageDialog).size(), 1u)
+      << "the clear command runs from its button";
+
+  // Shown by their labels only, the buttons are the menu forms: the same.
+  Send(ToolbarOf(*window), "setDisplayMode:", {3});
+  resize(200);
+  ASSERT_TRUE(ViewOf(*window)->IsOverflowed(ItemNamed(*window, kClear)));
+  window->ToolbarItemEnableSet(606, false);
+  window->ToolbarItemEnableSet(605, true);
+  resize(900);
+  expectButtonsShowTheirCommands("label only");
+}
+
 }  // namespace

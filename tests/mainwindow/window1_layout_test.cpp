@@ -3,10 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QTest>
 #include <QTreeView>
+#include <functional>
 
 #include "WindowTestSupport.h"
 #include "application/App.h"
@@ -67,13 +70,38 @@ TEST_F(LayoutTest, ControlsKeepTheirEdgesAtTheSmallestSize) {
   EXPECT_EQ(window->CheckBox1()->NativeHandle()->geometry(), QRect(area.width() - 260, area.height() - 21, 250, 20));
 }
 
-TEST_F(LayoutTest, TheCheckBoxSetsTheSelfRemoval) {
+// The self-removal follows what the box shows, whichever way its state was changed, in any order.
+TEST_F(LayoutTest, TheCheckBoxSetsTheSelfRemovalHoweverItIsChanged) {
   App app;
   FreshWindow window;
-  window->CheckBox1()->NativeHandle()->click();
-  EXPECT_TRUE(app.pUninst);
-  window->CheckBox1()->NativeHandle()->click();
-  EXPECT_FALSE(app.pUninst);
+  QCheckBox* box = window->CheckBox1()->NativeHandle();
+  box->setFocus();
+  const auto accessibleToggle = [box] {
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(box);
+    ASSERT_NE(accessible, nullptr);
+    ASSERT_NE(accessible->actionInterface(), nullptr);
+    accessible->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+  };
+  struct Change {
+    const char* how;
+    std::function<void()> change;
+  };
+  const Change changes[] = {
+      {"mouse", [box] { QTest::mouseClick(box, Qt::LeftButton, {}, box->rect().center()); }},
+      {"accessibility toggle", accessibleToggle},
+      {"keyboard", [box] { QTest::keyClick(box, Qt::Key_Space); }},
+      {"accessibility toggle", accessibleToggle},
+      {"program", [&window] { window->CheckBox1()->SetValue(!window->CheckBox1()->Value()); }},
+      {"accessibility toggle", accessibleToggle},
+      {"mouse", [box] { QTest::mouseClick(box, Qt::LeftButton, {}, box->rect().center()); }},
+  };
+  bool shown = false;
+  for (const Change& c : changes) {
+    c.change();
+    ASSERT_TRUE(window_test::WaitFor([&] { return box->isChecked() != shown; })) << c.how;
+    shown = box->isChecked();
+    EXPECT_EQ(app.pUninst, shown) << c.how;
+  }
 }
 
 TEST_F(LayoutTest, NewerSystemsOpenTheWindowLower) {

@@ -1,15 +1,13 @@
 // The toolbar's object model: classes registered by name, messages by selector, the native objects the
-// toolbar is made of, and the autosave of a toolbar's configuration in the program's preference file.
+// toolbar is made of.
 
 #include <gtest/gtest.h>
 
-#include <QFile>
 #include <QImage>
 
 #include "platform/system/Bundle.h"
 #include "platform/toolbar/Objc.h"
 #include "platform/toolbar/ObjcAppKit.h"
-#include "platform/toolbar/ToolbarAutosave.h"
 #include "support/TempTree.h"
 
 namespace {
@@ -214,87 +212,6 @@ TEST_F(ImageTest, NamedPicturesComeFromTheBundlesResources) {
   Send(image, "setTemplate:", {true});
   EXPECT_TRUE(Send(image, "isTemplate").ToBool());
   EXPECT_FALSE(Send(Named(QStringLiteral("trash")), "isTemplate").ToBool()) << "each request is a new image";
-}
-
-// --- Autosave --------------------------------------------------------------------------------------------
-
-class AutosaveTest : public ::testing::Test {
- protected:
-  AutosaveTest() : home_(tree_) {}
-
-  QString PreferencePath() const { return platform::ApplicationPreferencesFile()->NativePath(); }
-  void WritePreferences(const QByteArray& content) const {
-    tree_.File(QStringLiteral("home/Library/Preferences/com.TAVONSoftwareJP.Uninstaller.plist"), content);
-  }
-  QByteArray ReadPreferences() const {
-    QFile file(PreferencePath());
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-  }
-
-  testing_support::TempTree tree_;
-  testing_support::ScopedHome home_;
-};
-
-TEST_F(AutosaveTest, ConfigurationRoundTripsAndKeepsOtherKeys) {
-  EXPECT_FALSE(platform::ReadToolbarConfiguration(QStringLiteral("MySampleToolbar")));
-  WritePreferences(
-      "<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist version=\"1.0\"><dict><key>Other</key><string>kept</string>"
-      "</dict></plist>");
-  const platform::ToolbarConfiguration saved{
-      2, QStringList{QStringLiteral("My Save Toolbar Item"), QStringLiteral("NSToolbarSpaceItem")}};
-  ASSERT_TRUE(platform::WriteToolbarConfiguration(QStringLiteral("MySampleToolbar"), saved));
-  EXPECT_EQ(platform::ReadToolbarConfiguration(QStringLiteral("MySampleToolbar")), saved);
-  EXPECT_FALSE(platform::ReadToolbarConfiguration(QStringLiteral("OtherToolbar")));
-  const QByteArray text = ReadPreferences();
-  EXPECT_TRUE(text.contains("<key>Other</key>"));
-  EXPECT_TRUE(text.contains("<key>NSToolbar Configuration MySampleToolbar</key>"));
-}
-
-TEST_F(AutosaveTest, HostileFilesAreIgnoredAndNotOverwritten) {
-  const QByteArray head =
-      "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict>"
-      "<key>NSToolbar Configuration MySampleToolbar</key><dict>";
-  const QByteArray tail = "</dict></dict></plist>";
-  struct Case {
-    const char* what;
-    QByteArray content;
-  };
-  const Case unusable[] = {
-      {"garbage", QByteArray("\x00\x01garbage", 9)},
-      {"an array at the root", "<?xml version=\"1.0\"?><plist version=\"1.0\"><array/></plist>"},
-      {"truncated", head},
-      {"binary header only", "bplist00"},
-      {"too large", head + QByteArray(300 * 1024, ' ') + tail},
-      {"deeply nested", "<?xml version=\"1.0\"?><plist version=\"1.0\">" + QByteArray("<array>").repeated(12000) +
-                            QByteArray("</array>").repeated(12000) + "</plist>"},
-  };
-  for (const Case& bad : unusable) {
-    WritePreferences(bad.content);
-    EXPECT_FALSE(platform::ReadToolbarConfiguration(QStringLiteral("MySampleToolbar"))) << bad.what;
-    EXPECT_FALSE(platform::WriteToolbarConfiguration(QStringLiteral("MySampleToolbar"), {1, QStringList{}}))
-        << bad.what;
-    EXPECT_EQ(ReadPreferences(), bad.content) << bad.what;
-  }
-
-  // Values of the wrong kind are left out; a list reads no further than its cap.
-  WritePreferences(head + "<key>TB Display Mode</key><integer>9</integer><key>TB Item Identifiers</key><array>" +
-                   "<integer>1</integer><string></string><string>ok</string>" +
-                   QByteArray("<string>x</string>").repeated(100) + "</array>" + tail);
-  const auto read = platform::ReadToolbarConfiguration(QStringLiteral("MySampleToolbar"));
-  ASSERT_TRUE(read);
-  EXPECT_FALSE(read->displayMode);
-  ASSERT_TRUE(read->itemIdentifiers);
-  EXPECT_EQ(read->itemIdentifiers->value(0), QStringLiteral("ok"));
-  EXPECT_EQ(read->itemIdentifiers->size(), 62);
-
-  // A link is not followed, whether reading or writing.
-  QFile::remove(PreferencePath());
-  const QString target = tree_.File(QStringLiteral("elsewhere.plist"), head + tail);
-  tree_.Link(QStringLiteral("home/Library/Preferences/com.TAVONSoftwareJP.Uninstaller.plist"), target);
-  EXPECT_FALSE(platform::WriteToolbarConfiguration(QStringLiteral("MySampleToolbar"), {1, QStringList{}}));
-  QFile elsewhere(target);
-  ASSERT_TRUE(elsewhere.open(QIODevice::ReadOnly));
-  EXPECT_EQ(elsewhere.readAll(), head + tail);
 }
 
 }  // namespace

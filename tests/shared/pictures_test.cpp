@@ -81,8 +81,12 @@ TEST_F(Pictures, ListIconsCarryTheTypesIconNameAndTheBundleFallback) {
   ASSERT_TRUE(folder.has_value() && doc.has_value());
 
   const IconCase cases[] = {
-      {"Plain", true, "inode-directory"},  {"X.APP", false, "inode-directory"}, {"Tool.app", false, "inode-directory"},
-      {"readme.txt", false, "text-plain"}, {"Y.app", false, nullptr},           {"Link", false, "inode-directory"},
+      {"Plain", true, "inode-directory"},
+      {"X.APP", false, "application-x-executable"},
+      {"Tool.app", false, "application-x-executable"},
+      {"readme.txt", false, "text-plain"},
+      {"Y.app", false, nullptr},
+      {"Link", false, "inode-directory"},
   };
   for (const IconCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -173,6 +177,7 @@ class ThemedRendering : public ::testing::Test {
     const QString folder = tree_.Folder(QStringLiteral("icons/TavonTest/16x16/mimetypes"));
     ASSERT_TRUE(Solid(16, 16, Qt::blue).save(folder + QStringLiteral("/inode-directory.png")));
     ASSERT_TRUE(Solid(16, 16, Qt::green).save(folder + QStringLiteral("/text-x-generic.png")));
+    ASSERT_TRUE(Solid(16, 16, Qt::yellow).save(folder + QStringLiteral("/application-x-executable.png")));
     QIcon::setThemeSearchPaths({tree_.Path(QStringLiteral("icons"))});
     QIcon::setThemeName(QStringLiteral("TavonTest"));
   }
@@ -200,6 +205,19 @@ TEST_F(ThemedRendering, DrawsTheThemeIconItsGenericOneOrElseTheImage) {
     ASSERT_EQ(drawn.size(), QSize(16, 16)) << name.toStdString();
     EXPECT_EQ(drawn.pixelColor(8, 8), colour) << name.toStdString();
   }
+}
+
+// In the list an application package shows the theme's application icon, not the folder icon.
+TEST_F(ThemedRendering, APackageIsDrawnAsAnApplication) {
+  platform::SetExecutableFileForTesting(QStringLiteral(TAVON_BUNDLE_EXE));
+  tree_.Folder(QStringLiteral("Tool.app/Contents"));
+  tree_.Folder(QStringLiteral("Plain"));
+  const auto drawn = [&](const char* name) {
+    return platform::RenderPicture(Globals::gMakeListFolIcon(tree_.Item(QLatin1String(name))), 16).pixelColor(8, 8);
+  };
+  EXPECT_EQ(drawn("Tool.app"), QColor(Qt::yellow));
+  EXPECT_EQ(drawn("Plain"), QColor(Qt::blue));
+  platform::SetExecutableFileForTesting(std::nullopt);
 }
 
 TEST(RenderPicture, FitsTheImageToTheSizeAndIsMainThreadOnly) {

@@ -15,9 +15,12 @@ namespace {
 
 QMimeType TypeOf(const FolderItem& item) {
   const QMimeDatabase database;
-  // A link to a folder looks like a folder on the desktop too.
+  // A link to a folder looks like a folder on the desktop too; an application package is one thing, the
+  // application, and looks like one.
   if (item.IsFolder() || QFileInfo(item.NativePath()).isDir()) {
-    return database.mimeTypeForName(QStringLiteral("inode/directory"));
+    const bool package = item.Name().endsWith(QStringLiteral(".app"), Qt::CaseInsensitive) && item.Name().size() > 4;
+    return database.mimeTypeForName(package ? QStringLiteral("application/x-executable")
+                                            : QStringLiteral("inode/directory"));
   }
   // By name only: reading the contents of every listed file would be slow and could block.
   return database.mimeTypeForFile(item.NativePath(), QMimeDatabase::MatchExtension);

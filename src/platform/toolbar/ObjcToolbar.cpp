@@ -2,6 +2,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include "platform/system/Scheduler.h"
 #include "platform/toolbar/ObjcAppKit.h"
 #include "platform/toolbar/ObjcNative.h"
 #include "platform/toolbar/ToolbarAutosave.h"
@@ -243,6 +244,7 @@ void DefineToolbarClasses() {
 }
 
 Id WindowHandle(platform::Window& window) {
+  AssertMainThread("WindowHandle");
   QWidget* native = window.NativeHandle();
   for (QObject* child : native->children()) {
     if (auto* holder = dynamic_cast<HandleHolder*>(child)) return holder->Handle();
@@ -261,6 +263,7 @@ ToolbarObject::~ToolbarObject() {
 }
 
 void ToolbarObject::SetDisplayMode(qint64 mode) {
+  AssertMainThread("ToolbarObject::SetDisplayMode");
   if (mode < 0 || mode > 3 || mode == displayMode_) return;
   displayMode_ = mode;
   if (ToolbarView* view = View()) view->Rebuild();
@@ -268,12 +271,14 @@ void ToolbarObject::SetDisplayMode(qint64 mode) {
 }
 
 QStringList ToolbarObject::ItemIdentifiers() const {
+  AssertMainThread("ToolbarObject::ItemIdentifiers");
   QStringList identifiers;
   for (const Id& item : items_) identifiers << Self<ToolbarItemObject>(item).identifier;
   return identifiers;
 }
 
 std::vector<Id> ToolbarObject::VisibleItems() const {
+  AssertMainThread("ToolbarObject::VisibleItems");
   ToolbarView* view = View();
   std::vector<Id> visible;
   for (const Id& item : items_) {
@@ -283,16 +288,19 @@ std::vector<Id> ToolbarObject::VisibleItems() const {
 }
 
 QStringList ToolbarObject::AllowedItemIdentifiers() {
+  AssertMainThread("ToolbarObject::AllowedItemIdentifiers");
   if (!RespondsToSelector(delegate, SelRegisterName("toolbarAllowedItemIdentifiers:"))) return {};
   return IdentifierList(Send(delegate, "toolbarAllowedItemIdentifiers:", {shared_from_this()}));
 }
 
 QStringList ToolbarObject::DefaultItemIdentifiers() {
+  AssertMainThread("ToolbarObject::DefaultItemIdentifiers");
   if (!RespondsToSelector(delegate, SelRegisterName("toolbarDefaultItemIdentifiers:"))) return {};
   return IdentifierList(Send(delegate, "toolbarDefaultItemIdentifiers:", {shared_from_this()}));
 }
 
 Id ToolbarObject::MakeItem(const QString& itemIdentifier, bool willBeInserted) {
+  AssertMainThread("ToolbarObject::MakeItem");
   const bool space = itemIdentifier == ToolbarSpaceItemIdentifier();
   if (space || itemIdentifier == ToolbarFlexibleSpaceItemIdentifier()) {
     Id item = ClassFromString(QStringLiteral("NSToolbarItem"))->CreateInstance();
@@ -311,15 +319,12 @@ Id ToolbarObject::MakeItem(const QString& itemIdentifier, bool willBeInserted) {
 // so it takes the state its menu form validates to, as the buttons already there show theirs.
 Id ToolbarObject::MakeItemForUser(const QString& itemIdentifier) {
   Id item = MakeItem(itemIdentifier, true);
-  if (item == nullptr) return item;
-  auto& native = Self<ToolbarItemObject>(item);
-  if (const Id form = native.MenuForm(); form != nullptr && As<SegmentedControlObject>(native.view) != nullptr) {
-    Send(native.view, "setEnabled:forSegment:", {ValidateToolbarMenuItem(form), 0});
-  }
+  if (item != nullptr) TakeCommandState(item);
   return item;
 }
 
 bool ToolbarObject::InsertItem(const QString& itemIdentifier, int index) {
+  AssertMainThread("ToolbarObject::InsertItem");
   if (index < 0 || index > static_cast<int>(items_.size())) return false;
   Id item = MakeItemForUser(itemIdentifier);
   if (item == nullptr) return false;
@@ -329,12 +334,14 @@ bool ToolbarObject::InsertItem(const QString& itemIdentifier, int index) {
 }
 
 void ToolbarObject::RemoveItem(int index) {
+  AssertMainThread("ToolbarObject::RemoveItem");
   if (index < 0 || index >= static_cast<int>(items_.size())) return;
   items_.erase(items_.begin() + index);
   ArrangementChanged();
 }
 
 void ToolbarObject::MoveItem(int from, int to) {
+  AssertMainThread("ToolbarObject::MoveItem");
   const int count = static_cast<int>(items_.size());
   if (from < 0 || from >= count || to < 0 || to >= count || from == to) return;
   Id item = items_[static_cast<std::size_t>(from)];
@@ -344,6 +351,7 @@ void ToolbarObject::MoveItem(int from, int to) {
 }
 
 void ToolbarObject::SetItemIdentifiers(const QStringList& identifiers) {
+  AssertMainThread("ToolbarObject::SetItemIdentifiers");
   items_.clear();
   for (const QString& itemIdentifier : identifiers) {
     if (Id item = MakeItemForUser(itemIdentifier)) items_.push_back(item);
@@ -352,6 +360,7 @@ void ToolbarObject::SetItemIdentifiers(const QStringList& identifiers) {
 }
 
 void ToolbarObject::Load() {
+  AssertMainThread("ToolbarObject::Load");
   if (loaded_) return;
   std::optional<ToolbarConfiguration> saved;
   if (autosavesConfiguration) saved = ReadToolbarConfiguration(identifier);
@@ -366,8 +375,14 @@ void ToolbarObject::Load() {
   if (ToolbarView* view = View()) view->Rebuild();
 }
 
-void ToolbarObject::SetView(ToolbarView* view) { view_ = view; }
-ToolbarView* ToolbarObject::View() const { return static_cast<ToolbarView*>(view_.data()); }
+void ToolbarObject::SetView(ToolbarView* view) {
+  AssertMainThread("ToolbarObject::SetView");
+  view_ = view;
+}
+ToolbarView* ToolbarObject::View() const {
+  AssertMainThread("ToolbarObject::View");
+  return static_cast<ToolbarView*>(view_.data());
+}
 
 void ToolbarObject::ArrangementChanged() {
   if (ToolbarView* view = View()) view->Rebuild();

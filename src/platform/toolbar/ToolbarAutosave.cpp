@@ -1,89 +1,50 @@
 #include "platform/toolbar/ToolbarAutosave.h"
 
-#include <plist/plist.h>
-
 #include <QDir>
 #include <QSaveFile>
-#include <memory>
+#include <utility>
 
 #include "platform/system/SpecialFolders.h"
 #include "platform/system/Streams.h"
+#include "platform/toolbar/ToolbarAutosavePlist.h"
 
 namespace platform {
 
 namespace {
 
-// The file holds a few keys; anything larger is not ours to parse.
-constexpr qint64 kMaxPreferenceBytes = 256 * 1024;
-constexpr uint32_t kMaxItems = 64;
-constexpr uint64_t kMaxIdentifierBytes = 256;
-constexpr uint64_t kMaxDisplayMode = 3;
+namespace plist = toolbar_plist;
 
-const char kDisplayModeKey[] = "TB Display Mode";
-const char kItemIdentifiersKey[] = "TB Item Identifiers";
-const char kIsShownKey[] = "TB Is Shown";
-
-struct PlistFree {
-  void operator()(plist_t node) const { plist_free(node); }
-};
-using Plist = std::unique_ptr<void, PlistFree>;
-
-QByteArray ConfigurationKey(const QString& toolbarIdentifier) {
-  return QByteArrayLiteral("NSToolbar Configuration ") + toolbarIdentifier.toUtf8();
+// The file's bytes, empty when there is no file or an empty one; none when it is a link or not a regular
+// file, or cannot be read.
+std::optional<QByteArray> ReadBytes(const FolderItem& file) {
+  if (!file.Exists()) return QByteArray();
+  if (file.IsAlias() || !file.IsRegularFile()) return std::nullopt;
+  return ReadRegularFile(file, plist::kMaxPreferenceBytes);
 }
 
-enum class FileState { Missing, Unusable, Read };
-
-bool ParseRoot(const QByteArray& bytes, Plist& root) {
-  if (bytes.isEmpty() || bytes.size() > kMaxPreferenceBytes) return false;
-  plist_t parsed = nullptr;
-  plist_from_memory(bytes.constData(), static_cast<uint32_t>(bytes.size()), &parsed);
-  root.reset(parsed);
-  return root != nullptr && plist_get_node_type(root.get()) == PLIST_DICT;
-}
-
-// The file's root dictionary. A link or a file that is not regular is unusable, and so is a content that
-// is no property-list dictionary; an empty file holds nothing and counts as missing.
-FileState ReadRoot(const FolderItem& file, Plist& root) {
-  if (!file.Exists()) return FileState::Missing;
-  if (file.IsAlias() || !file.IsRegularFile()) return FileState::Unusable;
-  const std::optional<QByteArray> bytes = ReadRegularFile(file, kMaxPreferenceBytes);
-  if (!bytes) return FileState::Unusable;
-  if (bytes->isEmpty()) return FileState::Missing;
-  return ParseRoot(*bytes, root) ? FileState::Read : FileState::Unusable;
-}
-
-std::optional<qint64> DisplayModeOf(plist_t configuration) {
-  plist_t node = plist_dict_get_item(configuration, kDisplayModeKey);
-  if (node == nullptr || plist_get_node_type(node) != PLIST_UINT) return std::nullopt;
-  uint64_t mode = 0;
-  plist_get_uint_val(node, &mode);
-  if (mode > kMaxDisplayMode) return std::nullopt;
-  return static_cast<qint64>(mode);
-}
-
-std::optional<QStringList> IdentifiersOf(plist_t configuration) {
-  plist_t node = plist_dict_get_item(configuration, kItemIdentifiersKey);
-  if (node == nullptr || plist_get_node_type(node) != PLIST_ARRAY) return std::nullopt;
-  QStringList identifiers;
-  const uint32_t count = std::min(plist_array_get_size(node), kMaxItems);
-  for (uint32_t i = 0; i < count; ++i) {
-    plist_t item = plist_array_get_item(node, i);
-    if (item == nullptr || plist_get_node_type(item) != PLIST_STRING) continue;
-    uint64_t length = 0;
-    const char* text = plist_get_string_ptr(item, &length);
-    if (text == nullptr || length == 0 || length > kMaxIdentifierBytes) continue;
-    identifiers << QString::fromUtf8(text, static_cast<qsizetype>(length));
+std::optional<ToolbarConfiguration> ConfigurationIn(const plist::SavedToolbars& saved,
+                                                    const QString& toolbarIdentifier) {
+  for (const auto& [toolbar, configuration] : saved) {
+    if (toolbar == toolbarIdentifier) return configuration;
   }
-  return identifiers;
+  return std::nullopt;
 }
 
-std::optional<ToolbarConfiguration> ConfigurationIn(plist_t root, const QString& toolbarIdentifier) {
-  plist_t configuration = plist_dict_get_item(root, ConfigurationKey(toolbarIdentifier).constData());
-  if (configuration == nullptr || plist_get_node_type(configuration) != PLIST_DICT) return std::nullopt;
-  ToolbarConfiguration result{DisplayModeOf(configuration), IdentifiersOf(configuration)};
-  if (!result.displayMode && !result.itemIdentifiers) return std::nullopt;
-  return result;
+// What the file holds after the toolbar's configuration is set: the toolbars read before, in their order,
+// with this one replaced or added last. The oldest give way when the file would grow past what the reader
+// takes, so what is written can always be read back.
+QByteArray Updated(plist::SavedToolbars saved, const QString& toolbarIdentifier,
+                   const ToolbarConfiguration& configuration) {
+  std::erase_if(saved, [&](const auto& entry) { return entry.first == toolbarIdentifier; });
+  if (saved.size() >= static_cast<size_t>(plist::kMaxToolbars)) saved.erase(saved.begin());
+  const auto bounded = plist::Bounded(configuration.displayMode, configuration.itemIdentifiers);
+  if (bounded) saved.emplace_back(toolbarIdentifier, *bounded);
+  QByteArray text = plist::Write(saved);
+  while (text.size() > plist::kMaxPreferenceBytes && saved.size() > 1) {
+    saved.erase(saved.begin());
+    text = plist::Write(saved);
+  }
+  return text;
 }
 
 }  // namespace
@@ -98,57 +59,42 @@ std::optional<FolderItem> ApplicationPreferencesFile() {
 
 std::optional<ToolbarConfiguration> ReadToolbarConfiguration(const QString& toolbarIdentifier) {
   const std::optional<FolderItem> file = ApplicationPreferencesFile();
-  Plist root;
-  if (!file || toolbarIdentifier.isEmpty() || ReadRoot(*file, root) != FileState::Read) return std::nullopt;
-  return ConfigurationIn(root.get(), toolbarIdentifier);
+  if (!file) return std::nullopt;
+  const std::optional<QByteArray> bytes = ReadBytes(*file);
+  if (!bytes) return std::nullopt;
+  return ParseToolbarConfiguration(*bytes, toolbarIdentifier);
 }
 
 std::optional<ToolbarConfiguration> ParseToolbarConfiguration(const QByteArray& bytes,
                                                               const QString& toolbarIdentifier) {
-  Plist root;
-  if (toolbarIdentifier.isEmpty() || !ParseRoot(bytes, root)) return std::nullopt;
-  return ConfigurationIn(root.get(), toolbarIdentifier);
+  if (toolbarIdentifier.isEmpty()) return std::nullopt;
+  const std::optional<plist::SavedToolbars> saved = plist::Parse(bytes);
+  if (!saved) return std::nullopt;
+  return ConfigurationIn(*saved, toolbarIdentifier);
+}
+
+std::optional<QByteArray> UpdatedToolbarPreferences(const QByteArray& bytes, const QString& toolbarIdentifier,
+                                                    const ToolbarConfiguration& configuration) {
+  if (!plist::IsStorableText(toolbarIdentifier)) return std::nullopt;
+  if (bytes.isEmpty()) return Updated({}, toolbarIdentifier, configuration);
+  std::optional<plist::SavedToolbars> saved = plist::Parse(bytes);
+  if (!saved) return std::nullopt;
+  return Updated(std::move(*saved), toolbarIdentifier, configuration);
 }
 
 bool WriteToolbarConfiguration(const QString& toolbarIdentifier, const ToolbarConfiguration& configuration) {
   const std::optional<FolderItem> file = ApplicationPreferencesFile();
-  if (!file || toolbarIdentifier.isEmpty()) return false;
-  Plist root;
-  switch (ReadRoot(*file, root)) {
-    case FileState::Unusable:
-      return false;
-    case FileState::Missing:
-      root.reset(plist_new_dict());
-      break;
-    case FileState::Read:
-      break;
-  }
-  plist_t entry = plist_new_dict();
-  if (configuration.displayMode) {
-    plist_dict_set_item(entry, kDisplayModeKey, plist_new_uint(static_cast<uint64_t>(*configuration.displayMode)));
-  }
-  if (configuration.itemIdentifiers) {
-    plist_t identifiers = plist_new_array();
-    for (const QString& identifier : *configuration.itemIdentifiers) {
-      plist_array_append_item(identifiers, plist_new_string(identifier.toUtf8().constData()));
-    }
-    plist_dict_set_item(entry, kItemIdentifiersKey, identifiers);
-  }
-  plist_dict_set_item(entry, kIsShownKey, plist_new_uint(1));
-  plist_dict_set_item(root.get(), ConfigurationKey(toolbarIdentifier).constData(), entry);
-
-  char* xml = nullptr;
-  uint32_t length = 0;
-  plist_to_xml(root.get(), &xml, &length);
-  if (xml == nullptr) return false;
-  const QByteArray text(xml, static_cast<qsizetype>(length));
-  plist_to_xml_free(xml);
+  if (!file || !plist::IsStorableText(toolbarIdentifier)) return false;
+  const std::optional<QByteArray> bytes = ReadBytes(*file);
+  const std::optional<QByteArray> text =
+      bytes ? UpdatedToolbarPreferences(*bytes, toolbarIdentifier, configuration) : std::nullopt;
+  if (!text) return false;
 
   const std::optional<FolderItem> folder = file->Parent();
   if (!folder || !QDir().mkpath(folder->NativePath())) return false;
   QSaveFile out(file->NativePath());
   if (!out.open(QIODevice::WriteOnly)) return false;
-  out.write(text);
+  out.write(*text);
   return out.commit();
 }
 

@@ -27,8 +27,13 @@ std::optional<ToolbarConfiguration> ReadToolbarConfiguration(const QString& tool
 // The same, from the bytes of a preference file.
 std::optional<ToolbarConfiguration> ParseToolbarConfiguration(const QByteArray& bytes,
                                                               const QString& toolbarIdentifier);
-// Writes the configuration as an XML property list, keeping the file's other keys. A file that exists but
-// cannot be read as a property list is left alone: false, nothing written.
+// The new content of a preference file (empty bytes: none yet) once the toolbar's configuration is set: an
+// XML property list of the toolbar configurations it held and this one, and nothing else of it. None when
+// the bytes are not a property list to rewrite.
+std::optional<QByteArray> UpdatedToolbarPreferences(const QByteArray& bytes, const QString& toolbarIdentifier,
+                                                    const ToolbarConfiguration& configuration);
+// Writes the file that UpdatedToolbarPreferences makes. A file that exists but cannot be read as a property
+// list is left alone: false, nothing written.
 bool WriteToolbarConfiguration(const QString& toolbarIdentifier, const ToolbarConfiguration& configuration);
 
 }  // namespace platform

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <climits>
 
+#include "platform/system/Scheduler.h"
 #include "platform/toolbar/ObjcAppKit.h"
 #include "platform/toolbar/ToolbarCustomize.h"
 #include "platform/ui/Application.h"
@@ -87,6 +88,14 @@ bool ValidateToolbarMenuItem(const Id& menuItem) {
   return enabled;
 }
 
+void TakeCommandState(const Id& item) {
+  auto native = objc::As<objc::ToolbarItemObject>(item);
+  if (native == nullptr || objc::As<objc::SegmentedControlObject>(native->view) == nullptr) return;
+  if (const Id form = native->MenuForm(); form != nullptr) {
+    objc::Send(native->view, "setEnabled:forSegment:", {ValidateToolbarMenuItem(form), 0});
+  }
+}
+
 // --- The drawing -----------------------------------------------------------------------------------------
 
 // The row of buttons. It fills the toolbar and lays the buttons out itself, so what does not fit goes into
@@ -118,6 +127,7 @@ struct ToolbarView::Entry {
 
 ToolbarView::ToolbarView(const std::shared_ptr<objc::ToolbarObject>& toolbar, Window& window)
     : toolbar_(toolbar), window_(window) {
+  AssertMainThread("ToolbarView::ToolbarView");
   setObjectName(toolbar->identifier);
   setMovable(false);
   setFloatable(false);
@@ -150,6 +160,12 @@ ToolbarView::~ToolbarView() = default;
 std::shared_ptr<objc::ToolbarObject> ToolbarView::Toolbar() const { return toolbar_.lock(); }
 
 void ToolbarView::Rebuild() {
+  AssertMainThread("ToolbarView::Rebuild");
+  // An item that sat in the overflow menu still needs its state shown when its new button first appears.
+  std::vector<Id> overflowed;
+  for (const auto& entry : entries_) {
+    if (entry->overflowed) overflowed.push_back(entry->item);
+  }
   for (const auto& entry : entries_) {
     // A button may be rebuilt from inside its own click: it goes once that has ended.
     if (entry->button != nullptr) {
@@ -160,7 +176,10 @@ void ToolbarView::Rebuild() {
   entries_.clear();
   const auto toolbar = Toolbar();
   if (toolbar == nullptr) return;
-  for (const Id& item : toolbar->Items()) AddEntry(item, toolbar->DisplayMode());
+  for (const Id& item : toolbar->Items()) {
+    AddEntry(item, toolbar->DisplayMode());
+    entries_.back()->overflowed = std::find(overflowed.begin(), overflowed.end(), item) != overflowed.end();
+  }
 
   int height = overflowButton_->sizeHint().height();
   for (const auto& entry : entries_) {
@@ -294,10 +313,12 @@ void ToolbarView::Relayout() {
 
   long x = 0;
   bool overflowing = false;
+  std::vector<Id> returning;
   for (const auto& entry : entries_) {
     long width = widthOf(*entry) + (entry->kind == Entry::Kind::FlexibleSpace ? extra : 0);
     // Once one item does not fit, the ones after it go into the overflow menu too, in their order.
     overflowing = overflowing || (!fits && x + width > limit);
+    if (entry->overflowed && !overflowing && entry->button != nullptr) returning.push_back(entry->item);
     entry->overflowed = overflowing;
     if (entry->button != nullptr) {
       if (overflowing) {
@@ -317,9 +338,27 @@ void ToolbarView::Relayout() {
     overflowButton_->setGeometry(std::max(0, available - overflowWidth), std::max(0, (height - overflowHeight) / 2),
                                  overflowWidth, overflowHeight);
   }
+  ShowCommandStates(returning);
+}
+
+// The program sets the state of the items it finds among the visible ones, so a command's state may have
+// changed while its button sat in the overflow menu: a button coming back shows the state of now.
+void ToolbarView::ShowCommandStates(const std::vector<Id>& items) {
+  const QPointer<ToolbarView> self(this);
+  for (const Id& item : items) {
+    // Validation runs the program's own code, which may have rebuilt the toolbar meanwhile.
+    TakeCommandState(item);
+    if (self == nullptr) return;
+    const auto toolbar = Toolbar();
+    if (toolbar == nullptr || toolbar->DisplayMode() != 3) continue;
+    const bool enabled = ValidateToolbarMenuItem(objc::Self<objc::ToolbarItemObject>(item).MenuForm());
+    if (self == nullptr) return;
+    if (QToolButton* button = ButtonFor(item)) button->setEnabled(enabled);
+  }
 }
 
 bool ToolbarView::IsOverflowed(const Id& item) const {
+  AssertMainThread("ToolbarView::IsOverflowed");
   for (const auto& entry : entries_) {
     if (entry->item == item) return entry->overflowed;
   }
@@ -327,6 +366,7 @@ bool ToolbarView::IsOverflowed(const Id& item) const {
 }
 
 void ToolbarView::ValidateVisibleItems() {
+  AssertMainThread("ToolbarView::ValidateVisibleItems");
   validationPending_ = false;
   const auto toolbar = Toolbar();
   if (toolbar == nullptr || toolbar->DisplayMode() != 3) return;
@@ -364,16 +404,24 @@ void ToolbarView::FillOverflowMenu() {
 }
 
 QToolButton* ToolbarView::ButtonFor(const Id& item) const {
+  AssertMainThread("ToolbarView::ButtonFor");
   for (const auto& entry : entries_) {
     if (entry->item == item) return entry->overflowed ? nullptr : entry->button;
   }
   return nullptr;
 }
 
-QToolButton* ToolbarView::OverflowButton() const { return overflowButton_; }
-QMenu* ToolbarView::OverflowMenu() const { return overflowMenu_; }
+QToolButton* ToolbarView::OverflowButton() const {
+  AssertMainThread("ToolbarView::OverflowButton");
+  return overflowButton_;
+}
+QMenu* ToolbarView::OverflowMenu() const {
+  AssertMainThread("ToolbarView::OverflowMenu");
+  return overflowMenu_;
+}
 
 QMenu* ToolbarView::MakeContextMenu() {
+  AssertMainThread("ToolbarView::MakeContextMenu");
   const auto toolbar = Toolbar();
   if (toolbar == nullptr || !toolbar->allowsUserCustomization) return nullptr;
   auto* menu = new QMenu(this);
@@ -399,6 +447,7 @@ QMenu* ToolbarView::MakeContextMenu() {
 }
 
 ToolbarCustomizeDialog* ToolbarView::RunCustomizationPalette() {
+  AssertMainThread("ToolbarView::RunCustomizationPalette");
   const auto toolbar = Toolbar();
   if (toolbar == nullptr || !toolbar->allowsUserCustomization) return nullptr;
   if (dialog_ == nullptr) {

@@ -27,6 +27,9 @@ QIcon ToolbarItemIcon(const objc::Id& item, const QPalette& palette);
 // Whether a menu item is enabled: its target must answer its action, and is asked through
 // "validateMenuItem:" when it answers that.
 bool ValidateToolbarMenuItem(const objc::Id& menuItem);
+// Gives a toolbar item's control the enabled state its command validates to (through its menu form), for a
+// control the program may not have reached while it changed that state.
+void TakeCommandState(const objc::Id& item);
 
 // Draws a toolbar of the object model at the top of a window: each item a button with its picture and its
 // label under it (or the picture only, or the label only, as the display mode says), template pictures in
@@ -70,6 +73,7 @@ class ToolbarView : public QToolBar {
   void RefreshItem(const objc::Id& item);
   void Clicked(const objc::Id& item);
   void Relayout();
+  void ShowCommandStates(const std::vector<objc::Id>& items);
   void FillOverflowMenu();
   void ScheduleValidation();
   void UpdateWindowHeight();

@@ -118,7 +118,7 @@ Runtime::~Runtime() {
   app_.reset();
 }
 
-Application::Application() : quitFilter_(std::make_unique<QuitFilter>()) {
+Application::Application() : quitFilter_((AssertMainThread("Application"), std::make_unique<QuitFilter>())) {
   Current() = this;
   if (QCoreApplication* core = QCoreApplication::instance()) core->installEventFilter(quitFilter_.get());
   if (auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
@@ -133,18 +133,48 @@ Application::~Application() {
 
 Application* Application::Instance() { return Current(); }
 
+void Application::SetVersion(const VersionData& version) {
+  AssertMainThread("Application::SetVersion");
+  version_ = version;
+}
+const VersionData& Application::Version() const {
+  AssertMainThread("Application::Version");
+  return version_;
+}
+MenuBar* Application::GetMenuBar() const {
+  AssertMainThread("Application::GetMenuBar");
+  return menuBar_;
+}
+const QStringList& Application::MenuHandlerNames() const {
+  AssertMainThread("Application::MenuHandlerNames");
+  return handlerOrder_;
+}
+void Application::SetMainWindow(Window* window) {
+  AssertMainThread("Application::SetMainWindow");
+  mainWindow_ = window;
+}
+Window* Application::MainWindow() const {
+  AssertMainThread("Application::MainWindow");
+  return mainWindow_;
+}
+
 void Application::SetMenuBar(MenuBar* bar) {
+  AssertMainThread("Application::SetMenuBar");
   menuBar_ = bar;
   RefreshMenuStates();
 }
 
 void Application::AddMenuHandler(const QString& itemName, std::function<bool()> handler) {
+  AssertMainThread("Application::AddMenuHandler");
   if (!handlers_.contains(itemName)) handlerOrder_.append(itemName);
   handlers_.insert(itemName, std::move(handler));
   RefreshMenuStates();
 }
 
-bool Application::HasMenuHandler(const QString& itemName) const { return handlers_.contains(itemName); }
+bool Application::HasMenuHandler(const QString& itemName) const {
+  AssertMainThread("Application::HasMenuHandler");
+  return handlers_.contains(itemName);
+}
 
 void Application::RefreshMenuStates() {
   if (menuBar_ != nullptr) menuBar_->RefreshEnabled();
@@ -171,10 +201,12 @@ void Application::MenuItemChosen(const MenuItem& item) {
 }
 
 void Application::Open() {
+  AssertMainThread("Application::Open");
   Guarded([this] { Event_Open(); });
 }
 
 int Application::Run(const std::function<void()>& lateStartup) {
+  AssertMainThread("Application::Run");
   Open();
   if (!quitting_) Guarded(lateStartup);
   if (quitting_) return exitStatus_;
@@ -186,6 +218,11 @@ int Application::Run(const std::function<void()>& lateStartup) {
     Guarded([this] { Event_Close(); });
   }
   return exitStatus_;
+}
+
+bool Application::IsQuitting() const {
+  AssertMainThread("Application::IsQuitting");
+  return quitting_;
 }
 
 void Application::Quit(int exitStatus) {
@@ -206,6 +243,7 @@ void Application::ReportUnhandledError(const QString& what) {
 }
 
 void OpenURL(const QUrl& url) {
+  AssertMainThread("OpenURL");
   if (const auto& opener = DesktopOpener()) {
     opener(url);
     return;
@@ -214,6 +252,7 @@ void OpenURL(const QUrl& url) {
 }
 
 void OpenDocument(const FolderItem& item) {
+  AssertMainThread("OpenDocument");
   // Percent-encoded bytes, so a name that is not UTF-8 still names the same file.
   OpenURL(QUrl::fromEncoded(QByteArrayLiteral("file://") + item.NativeBytes().toPercentEncoding("/")));
 }

@@ -54,24 +54,24 @@ class Application {
   // The registered application object; none before one is made or after it is gone.
   static Application* Instance();
 
-  void SetVersion(const VersionData& version) { version_ = version; }
-  const VersionData& Version() const { return version_; }
+  void SetVersion(const VersionData& version);
+  const VersionData& Version() const;
 
   void SetMenuBar(MenuBar* bar);
-  MenuBar* GetMenuBar() const { return menuBar_; }
+  MenuBar* GetMenuBar() const;
 
   // A handler answers true when it handled the item; false lets the default handling follow.
   void AddMenuHandler(const QString& itemName, std::function<bool()> handler);
   bool HasMenuHandler(const QString& itemName) const;
   // The names in the order they were bound.
-  const QStringList& MenuHandlerNames() const { return handlerOrder_; }
+  const QStringList& MenuHandlerNames() const;
   // What choosing an item (or pressing its shortcut) does: its handler, then the default handling when it
   // answers false or has none, which for the quit item is to quit.
   void MenuItemChosen(const MenuItem& item);
 
   // The main window: its close box is a request to quit.
-  void SetMainWindow(Window* window) { mainWindow_ = window; }
-  Window* MainWindow() const { return mainWindow_; }
+  void SetMainWindow(Window* window);
+  Window* MainWindow() const;
 
   // Fires the open event, runs the late start-up step (which opens the main window) and then the event
   // loop until the application quits. Answers the exit status.
@@ -82,7 +82,7 @@ class Application {
   // cancel-close event may refuse; otherwise the close event runs, once, and the windows and the event loop
   // end. Requests that come while quitting are ignored.
   void Quit(int exitStatus = 0);
-  bool IsQuitting() const { return quitting_; }
+  bool IsQuitting() const;
 
   // An error that escaped a handler: shown to the user; the application goes on.
   static void ReportUnhandledError(const QString& what);

@@ -17,8 +17,9 @@ CheckBox::CheckBox(Window& window, int left, int top, int width, int height)
   box_ = new QCheckBox(window.Content());
   box_->setGeometry(left, top, width, height);
   box_->setFont(QApplication::font());
-  // Only a click is the user's: setting the value from the system raises nothing.
-  QObject::connect(box_, &QCheckBox::clicked, box_, [this] {
+  // Every change of the state raises the action, whatever made it (mouse, keyboard, an assistive
+  // technology's toggle, the program), so what hangs on the box always matches what it shows.
+  QObject::connect(box_, &QCheckBox::toggled, box_, [this] {
     if (!handler_) return;
     try {
       handler_(this);
@@ -31,11 +32,28 @@ CheckBox::CheckBox(Window& window, int left, int top, int width, int height)
 
 CheckBox::~CheckBox() { delete box_.data(); }
 
-QCheckBox* CheckBox::NativeHandle() const { return box_; }
+void CheckBox::OnAction(std::function<void(CheckBox*)> handler) {
+  AssertMainThread("CheckBox::OnAction");
+  handler_ = std::move(handler);
+}
 
-QString CheckBox::Caption() const { return box_->text(); }
-void CheckBox::SetCaption(const QString& caption) { box_->setText(caption); }
-bool CheckBox::Value() const { return box_->isChecked(); }
+QCheckBox* CheckBox::NativeHandle() const {
+  AssertMainThread("CheckBox::NativeHandle");
+  return box_;
+}
+
+QString CheckBox::Caption() const {
+  AssertMainThread("CheckBox::Caption");
+  return box_->text();
+}
+void CheckBox::SetCaption(const QString& caption) {
+  AssertMainThread("CheckBox::SetCaption");
+  box_->setText(caption);
+}
+bool CheckBox::Value() const {
+  AssertMainThread("CheckBox::Value");
+  return box_->isChecked();
+}
 
 void CheckBox::SetValue(bool checked) {
   AssertMainThread("CheckBox::SetValue");
@@ -43,6 +61,7 @@ void CheckBox::SetValue(bool checked) {
 }
 
 void CheckBox::SetFontSize(double points) {
+  AssertMainThread("CheckBox::SetFontSize");
   QFont font = box_->font();
   font.setPixelSize(std::max(1, qRound(points)));
   box_->setFont(font);
@@ -53,8 +72,14 @@ void CheckBox::SetVisible(bool visible) {
   box_->setVisible(visible);
 }
 
-bool CheckBox::Visible() const { return !box_->isHidden(); }
+bool CheckBox::Visible() const {
+  AssertMainThread("CheckBox::Visible");
+  return !box_->isHidden();
+}
 
-void CheckBox::LockEdges(LockedEdges edges) { platform::LockEdges(box_, design_, edges); }
+void CheckBox::LockEdges(LockedEdges edges) {
+  AssertMainThread("CheckBox::LockEdges");
+  platform::LockEdges(box_, design_, edges);
+}
 
 }  // namespace platform

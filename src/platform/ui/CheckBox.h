@@ -12,7 +12,7 @@ namespace platform {
 
 class Window;
 
-// A check box with a caption. Its action event follows the user's checking or unchecking only.
+// A check box with a caption. Its action event follows every change of its state, however it was made.
 class CheckBox {
  public:
   CheckBox(Window& window, int left, int top, int width, int height);
@@ -30,7 +30,7 @@ class CheckBox {
   bool Visible() const;
   void LockEdges(LockedEdges edges);
 
-  void OnAction(std::function<void(CheckBox*)> handler) { handler_ = std::move(handler); }
+  void OnAction(std::function<void(CheckBox*)> handler);
 
   QCheckBox* NativeHandle() const;
 

@@ -5,6 +5,8 @@
 #include <QWidget>
 #include <algorithm>
 
+#include "platform/system/Scheduler.h"
+
 namespace platform {
 
 namespace {
@@ -55,6 +57,7 @@ class EdgeLocker : public QObject {
 }  // namespace
 
 void LockEdges(QWidget* control, const QSize& designSize, LockedEdges edges) {
+  AssertMainThread("LockEdges");
   if (control == nullptr || control->parentWidget() == nullptr) return;
   auto* locker = new EdgeLocker(control, designSize, edges);
   // A parent already on screen sends no resize until it changes; one not yet shown sends it when shown.

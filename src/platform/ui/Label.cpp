@@ -13,8 +13,14 @@ void Label::SetVisible(bool visible) {
   NativeHandle()->setVisible(visible);
 }
 
-bool Label::Visible() const { return !NativeHandle()->isHidden(); }
+bool Label::Visible() const {
+  AssertMainThread("Label::Visible");
+  return !NativeHandle()->isHidden();
+}
 
-void Label::LockEdges(LockedEdges edges) { platform::LockEdges(NativeHandle(), design_, edges); }
+void Label::LockEdges(LockedEdges edges) {
+  AssertMainThread("Label::LockEdges");
+  platform::LockEdges(NativeHandle(), design_, edges);
+}
 
 }  // namespace platform

@@ -7,6 +7,7 @@
 #include <QMenuBar>
 #include <QPixmap>
 
+#include "platform/system/Scheduler.h"
 #include "platform/ui/Application.h"
 
 namespace platform {
@@ -23,7 +24,8 @@ QKeySequence NativeShortcut(const QString& shortcut) {
 
 }  // namespace
 
-MenuItem::MenuItem(MenuItemKind kind) : kind_(kind), action_(std::make_unique<QAction>()) {
+MenuItem::MenuItem(MenuItemKind kind)
+    : kind_(kind), action_((AssertMainThread("MenuItem"), std::make_unique<QAction>())) {
   QObject::connect(action_.get(), &QAction::triggered, action_.get(), [this] {
     if (Application* app = Application::Instance()) app->MenuItemChosen(*this);
   });
@@ -38,7 +40,42 @@ MenuItem::~MenuItem() {
   menu_.reset();
 }
 
+MenuItemKind MenuItem::Kind() const {
+  AssertMainThread("MenuItem::Kind");
+  return kind_;
+}
+const QString& MenuItem::Name() const {
+  AssertMainThread("MenuItem::Name");
+  return name_;
+}
+const QString& MenuItem::Text() const {
+  AssertMainThread("MenuItem::Text");
+  return text_;
+}
+bool MenuItem::IsSeparator() const { return Text() == QStringLiteral("-"); }
+bool MenuItem::AutoEnable() const {
+  AssertMainThread("MenuItem::AutoEnable");
+  return autoEnable_;
+}
+bool MenuItem::Visible() const {
+  AssertMainThread("MenuItem::Visible");
+  return visible_;
+}
+const QString& MenuItem::Shortcut() const {
+  AssertMainThread("MenuItem::Shortcut");
+  return shortcut_;
+}
+int MenuItem::Count() const {
+  AssertMainThread("MenuItem::Count");
+  return static_cast<int>(children_.size());
+}
+QMenu* MenuItem::NativeMenu() const {
+  AssertMainThread("MenuItem::NativeMenu");
+  return menu_.get();
+}
+
 void MenuItem::SetName(const QString& name) {
+  AssertMainThread("MenuItem::SetName");
   name_ = name;
   action_->setObjectName(name);
   if (menu_) menu_->setObjectName(name);
@@ -46,6 +83,7 @@ void MenuItem::SetName(const QString& name) {
 }
 
 void MenuItem::SetText(const QString& text) {
+  AssertMainThread("MenuItem::SetText");
   text_ = text;
   action_->setSeparator(IsSeparator());
   action_->setText(IsSeparator() ? QString() : text);
@@ -53,11 +91,13 @@ void MenuItem::SetText(const QString& text) {
 }
 
 void MenuItem::SetAutoEnable(bool on) {
+  AssertMainThread("MenuItem::SetAutoEnable");
   autoEnable_ = on;
   RefreshEnabled();
 }
 
 bool MenuItem::Enabled() const {
+  AssertMainThread("MenuItem::Enabled");
   if (!autoEnable_) return enabled_;
   if (menu_ || kind_ == MenuItemKind::Quit) return true;
   const Application* app = Application::Instance();
@@ -65,11 +105,13 @@ bool MenuItem::Enabled() const {
 }
 
 void MenuItem::SetEnabled(bool enabled) {
+  AssertMainThread("MenuItem::SetEnabled");
   enabled_ = enabled;
   RefreshEnabled();
 }
 
 void MenuItem::SetVisible(bool visible) {
+  AssertMainThread("MenuItem::SetVisible");
   visible_ = visible;
   ApplyVisibility();
 }
@@ -77,11 +119,15 @@ void MenuItem::SetVisible(bool visible) {
 void MenuItem::ApplyVisibility() { NativeAction()->setVisible(visible_ || kind_ == MenuItemKind::Quit); }
 
 void MenuItem::SetShortcut(const QString& shortcut) {
+  AssertMainThread("MenuItem::SetShortcut");
   shortcut_ = shortcut;
   action_->setShortcut(IsSeparator() ? QKeySequence() : NativeShortcut(shortcut));
 }
 
-void MenuItem::SetImage(const Picture& image) { action_->setIcon(QIcon(QPixmap::fromImage(image.image))); }
+void MenuItem::SetImage(const Picture& image) {
+  AssertMainThread("MenuItem::SetImage");
+  action_->setIcon(QIcon(QPixmap::fromImage(image.image)));
+}
 
 void MenuItem::EnsureMenu() {
   if (menu_) return;
@@ -98,6 +144,7 @@ void MenuItem::EnsureMenu() {
 }
 
 void MenuItem::Append(std::unique_ptr<MenuItem> item) {
+  AssertMainThread("MenuItem::Append");
   EnsureMenu();
   item->parent_ = this;
   menu_->addAction(item->NativeAction());
@@ -105,11 +152,13 @@ void MenuItem::Append(std::unique_ptr<MenuItem> item) {
 }
 
 MenuItem* MenuItem::Item(int index) const {
+  AssertMainThread("MenuItem::Item");
   if (index < 0 || index >= Count()) return nullptr;
   return children_[static_cast<size_t>(index)].get();
 }
 
 MenuItem* MenuItem::Find(const QString& name) {
+  AssertMainThread("MenuItem::Find");
   if (name_ == name) return this;
   for (const auto& child : children_) {
     if (MenuItem* found = child->Find(name)) return found;
@@ -117,26 +166,38 @@ MenuItem* MenuItem::Find(const QString& name) {
   return nullptr;
 }
 
-QAction* MenuItem::NativeAction() const { return menu_ ? menu_->menuAction() : action_.get(); }
+QAction* MenuItem::NativeAction() const {
+  AssertMainThread("MenuItem::NativeAction");
+  return menu_ ? menu_->menuAction() : action_.get();
+}
 
 void MenuItem::RefreshEnabled() {
+  AssertMainThread("MenuItem::RefreshEnabled");
   NativeAction()->setEnabled(Enabled());
   for (const auto& child : children_) child->RefreshEnabled();
 }
 
 MenuBar::~MenuBar() = default;
 
+int MenuBar::Count() const {
+  AssertMainThread("MenuBar::Count");
+  return static_cast<int>(menus_.size());
+}
+
 void MenuBar::Append(std::unique_ptr<MenuItem> menu) {
+  AssertMainThread("MenuBar::Append");
   menu->EnsureMenu();
   menus_.push_back(std::move(menu));
 }
 
 MenuItem* MenuBar::Item(int index) const {
+  AssertMainThread("MenuBar::Item");
   if (index < 0 || index >= Count()) return nullptr;
   return menus_[static_cast<size_t>(index)].get();
 }
 
 MenuItem* MenuBar::Find(const QString& name) const {
+  AssertMainThread("MenuBar::Find");
   for (const auto& menu : menus_) {
     if (MenuItem* found = menu->Find(name)) return found;
   }
@@ -144,12 +205,14 @@ MenuItem* MenuBar::Find(const QString& name) const {
 }
 
 QMenuBar* MenuBar::MakeNativeBar(QWidget* parent) const {
+  AssertMainThread("MenuBar::MakeNativeBar");
   auto* bar = new QMenuBar(parent);
   for (const auto& menu : menus_) bar->addAction(menu->NativeAction());
   return bar;
 }
 
 void MenuBar::RefreshEnabled() {
+  AssertMainThread("MenuBar::RefreshEnabled");
   for (const auto& menu : menus_) menu->RefreshEnabled();
 }
 

@@ -26,41 +26,41 @@ class MenuItem {
   MenuItem(const MenuItem&) = delete;
   MenuItem& operator=(const MenuItem&) = delete;
 
-  MenuItemKind Kind() const { return kind_; }
-  const QString& Name() const { return name_; }
+  MenuItemKind Kind() const;
+  const QString& Name() const;
   void SetName(const QString& name);
-  const QString& Text() const { return text_; }
+  const QString& Text() const;
   void SetText(const QString& text);
-  bool IsSeparator() const { return text_ == QStringLiteral("-"); }
+  bool IsSeparator() const;
 
   // With automatic enabling the item is enabled exactly when choosing it does something: a handler is
   // bound to its name, or it is the quit item.
-  bool AutoEnable() const { return autoEnable_; }
+  bool AutoEnable() const;
   void SetAutoEnable(bool on);
   bool Enabled() const;
   void SetEnabled(bool enabled);
 
   // The visibility the item was given. The quit item is shown all the same: this desktop has no
   // application menu that would hold it.
-  bool Visible() const { return visible_; }
+  bool Visible() const;
   void SetVisible(bool visible);
 
   // "Cmd" stands for the desktop's command modifier, Ctrl here: "Cmd+Shift+Z" is Ctrl+Shift+Z.
-  const QString& Shortcut() const { return shortcut_; }
+  const QString& Shortcut() const;
   void SetShortcut(const QString& shortcut);
 
   void SetImage(const Picture& image);
 
   // The items of a menu, index 0 to Count - 1.
   void Append(std::unique_ptr<MenuItem> item);
-  int Count() const { return static_cast<int>(children_.size()); }
+  int Count() const;
   MenuItem* Item(int index) const;
   // The item of that name here or at any depth below; none when there is none.
   MenuItem* Find(const QString& name);
 
   // The native handles: the action that stands for the item in its menu or bar, and the menu it opens.
   QAction* NativeAction() const;
-  QMenu* NativeMenu() const { return menu_.get(); }
+  QMenu* NativeMenu() const;
 
   // Recomputes the enabled state of the item and of those below it.
   void RefreshEnabled();
@@ -93,7 +93,7 @@ class MenuBar {
 
   // Every item appended to the bar is a menu.
   void Append(std::unique_ptr<MenuItem> menu);
-  int Count() const { return static_cast<int>(menus_.size()); }
+  int Count() const;
   MenuItem* Item(int index) const;
   // The menu or item of that name, at any depth.
   MenuItem* Find(const QString& name) const;

@@ -68,15 +68,24 @@ ProgressWheel::ProgressWheel(Window& window, int left, int top, int width, int h
 
 ProgressWheel::~ProgressWheel() { delete widget_.data(); }
 
-QWidget* ProgressWheel::NativeHandle() const { return widget_; }
+QWidget* ProgressWheel::NativeHandle() const {
+  AssertMainThread("ProgressWheel::NativeHandle");
+  return widget_;
+}
 
 void ProgressWheel::SetVisible(bool visible) {
   AssertMainThread("ProgressWheel::SetVisible");
   widget_->setVisible(visible);
 }
 
-bool ProgressWheel::Visible() const { return !widget_->isHidden(); }
+bool ProgressWheel::Visible() const {
+  AssertMainThread("ProgressWheel::Visible");
+  return !widget_->isHidden();
+}
 
-void ProgressWheel::LockEdges(LockedEdges edges) { platform::LockEdges(widget_, design_, edges); }
+void ProgressWheel::LockEdges(LockedEdges edges) {
+  AssertMainThread("ProgressWheel::LockEdges");
+  platform::LockEdges(widget_, design_, edges);
+}
 
 }  // namespace platform

@@ -60,7 +60,10 @@ Timer::~Timer() {
   shared_->owner = nullptr;
 }
 
-int Timer::Period() const { return shared_->timer->interval(); }
+int Timer::Period() const {
+  AssertMainThread("Timer::Period");
+  return shared_->timer->interval();
+}
 
 void Timer::SetPeriod(int periodMs) {
   AssertMainThread("Timer::SetPeriod");

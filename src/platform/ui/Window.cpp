@@ -56,8 +56,8 @@ Qt::WindowFlags FlagsFor(WindowKind kind) {
 
 }  // namespace
 
-Window::Window(WindowKind kind) : kind_(kind), native_(std::make_unique<NativeWindow>(*this, FlagsFor(kind))) {
-  AssertMainThread("Window");
+Window::Window(WindowKind kind)
+    : kind_(kind), native_((AssertMainThread("Window"), std::make_unique<NativeWindow>(*this, FlagsFor(kind)))) {
   ApplySize();
 }
 
@@ -65,33 +65,69 @@ Window::~Window() {
   if (modalLoop_ != nullptr) modalLoop_->quit();
 }
 
-QString Window::Title() const { return native_->windowTitle(); }
-void Window::SetTitle(const QString& title) { native_->setWindowTitle(title); }
+WindowKind Window::Kind() const {
+  AssertMainThread("Window::Kind");
+  return kind_;
+}
+int Window::Width() const {
+  AssertMainThread("Window::Width");
+  return width_;
+}
+int Window::Height() const {
+  AssertMainThread("Window::Height");
+  return height_;
+}
+bool Window::Resizable() const {
+  AssertMainThread("Window::Resizable");
+  return resizable_;
+}
+MenuBar* Window::GetMenuBar() const {
+  AssertMainThread("Window::GetMenuBar");
+  return menuBar_;
+}
+bool Window::IsModalShowing() const {
+  AssertMainThread("Window::IsModalShowing");
+  return modalLoop_ != nullptr;
+}
+
+QString Window::Title() const {
+  AssertMainThread("Window::Title");
+  return native_->windowTitle();
+}
+void Window::SetTitle(const QString& title) {
+  AssertMainThread("Window::SetTitle");
+  native_->setWindowTitle(title);
+}
 
 void Window::SetSize(int width, int height) {
+  AssertMainThread("Window::SetSize");
   width_ = width;
   height_ = height;
   ApplySize();
 }
 
 void Window::SetMinimumSize(int width, int height) {
+  AssertMainThread("Window::SetMinimumSize");
   minWidth_ = width;
   minHeight_ = height;
   ApplySize();
 }
 
 void Window::SetResizable(bool resizable) {
+  AssertMainThread("Window::SetResizable");
   resizable_ = resizable;
   ApplySize();
 }
 
 void Window::SetMenuBar(MenuBar* bar) {
+  AssertMainThread("Window::SetMenuBar");
   menuBar_ = bar;
   if (bar != nullptr) native_->setMenuBar(bar->MakeNativeBar(native_.get()));
   ApplySize();
 }
 
 void Window::SetToolBar(QToolBar* bar) {
+  AssertMainThread("Window::SetToolBar");
   if (bar == nullptr) return;
   const int height = bar->sizeHint().height();
   if (bar != toolBar_) {
@@ -128,9 +164,13 @@ void Window::ApplySize() {
   }
 }
 
-int Window::Top() const { return native_->geometry().top(); }
+int Window::Top() const {
+  AssertMainThread("Window::Top");
+  return native_->geometry().top();
+}
 
 void Window::SetTop(int top) {
+  AssertMainThread("Window::SetTop");
   QRect frame = native_->geometry();
   frame.moveTop(top);
   native_->setGeometry(frame);
@@ -145,9 +185,18 @@ void Window::Show() {
   }
 }
 
-void Window::Hide() { native_->hide(); }
-void Window::Close() { native_->close(); }
-bool Window::IsVisible() const { return native_->isVisible(); }
+void Window::Hide() {
+  AssertMainThread("Window::Hide");
+  native_->hide();
+}
+void Window::Close() {
+  AssertMainThread("Window::Close");
+  native_->close();
+}
+bool Window::IsVisible() const {
+  AssertMainThread("Window::IsVisible");
+  return native_->isVisible();
+}
 
 void Window::ShowModal() {
   AssertMainThread("Window::ShowModal");
@@ -162,9 +211,18 @@ void Window::ShowModal() {
   if (!native_->isVisible()) native_->setWindowModality(Qt::NonModal);
 }
 
-QWidget* Window::NativeHandle() const { return native_.get(); }
-QWidget* Window::Content() const { return native_->centralWidget(); }
-QImage Window::Snapshot() const { return native_->grab().toImage(); }
+QWidget* Window::NativeHandle() const {
+  AssertMainThread("Window::NativeHandle");
+  return native_.get();
+}
+QWidget* Window::Content() const {
+  AssertMainThread("Window::Content");
+  return native_->centralWidget();
+}
+QImage Window::Snapshot() const {
+  AssertMainThread("Window::Snapshot");
+  return native_->grab().toImage();
+}
 
 bool Window::Event_MouseDown(int, int) { return false; }
 

@@ -26,17 +26,17 @@ class Window {
   Window(const Window&) = delete;
   Window& operator=(const Window&) = delete;
 
-  WindowKind Kind() const { return kind_; }
+  WindowKind Kind() const;
   QString Title() const;
   void SetTitle(const QString& title);
   void SetSize(int width, int height);
-  int Width() const { return width_; }
-  int Height() const { return height_; }
+  int Width() const;
+  int Height() const;
   void SetMinimumSize(int width, int height);
   void SetResizable(bool resizable);
-  bool Resizable() const { return resizable_; }
+  bool Resizable() const;
   void SetMenuBar(MenuBar* bar);
-  MenuBar* GetMenuBar() const { return menuBar_; }
+  MenuBar* GetMenuBar() const;
   // Puts a toolbar above the content area; the window grows by its height, so the content keeps its size.
   // Called again for the same bar after its height changed, it grows or shrinks the window by the change.
   void SetToolBar(QToolBar* bar);
@@ -53,7 +53,7 @@ class Window {
   bool IsVisible() const;
   // Shows the window application-modal and returns when it has been hidden or closed.
   void ShowModal();
-  bool IsModalShowing() const { return modalLoop_ != nullptr; }
+  bool IsModalShowing() const;
 
   // The native window, as a parent for dialogs.
   QWidget* NativeHandle() const;

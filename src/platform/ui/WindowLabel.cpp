@@ -5,12 +5,13 @@
 #include <QPalette>
 #include <algorithm>
 
+#include "platform/system/Scheduler.h"
 #include "platform/ui/Window.h"
 
 namespace platform {
 
 WindowLabel::WindowLabel(Window& window, int left, int top, int width, int height)
-    : label_(new QLabel(window.Content())) {
+    : label_((AssertMainThread("WindowLabel"), new QLabel(window.Content()))) {
   label_->setGeometry(left, top, width, height);
   label_->setTextFormat(Qt::PlainText);
   label_->setTextInteractionFlags(Qt::NoTextInteraction);
@@ -23,40 +24,65 @@ WindowLabel::WindowLabel(Window& window, int left, int top, int width, int heigh
 
 WindowLabel::~WindowLabel() { delete label_.data(); }
 
-QString WindowLabel::Text() const { return label_->text(); }
-void WindowLabel::SetText(const QString& text) { label_->setText(text); }
+QLabel* WindowLabel::NativeHandle() const {
+  AssertMainThread("WindowLabel::NativeHandle");
+  return label_;
+}
+
+QString WindowLabel::Text() const {
+  AssertMainThread("WindowLabel::Text");
+  return label_->text();
+}
+void WindowLabel::SetText(const QString& text) {
+  AssertMainThread("WindowLabel::SetText");
+  label_->setText(text);
+}
 
 void WindowLabel::SetFontSize(double points) {
+  AssertMainThread("WindowLabel::SetFontSize");
   QFont font = label_->font();
   font.setPixelSize(std::max(1, qRound(points)));
   label_->setFont(font);
 }
 
 void WindowLabel::SetItalic(bool italic) {
+  AssertMainThread("WindowLabel::SetItalic");
   QFont font = label_->font();
   font.setItalic(italic);
   label_->setFont(font);
 }
 
 void WindowLabel::SetBold(bool bold) {
+  AssertMainThread("WindowLabel::SetBold");
   QFont font = label_->font();
   font.setBold(bold);
   label_->setFont(font);
 }
 
-void WindowLabel::SetMultiline(bool multiline) { label_->setWordWrap(multiline); }
+void WindowLabel::SetMultiline(bool multiline) {
+  AssertMainThread("WindowLabel::SetMultiline");
+  label_->setWordWrap(multiline);
+}
 
 void WindowLabel::SetAlignment(Align align) {
+  AssertMainThread("WindowLabel::SetAlignment");
   const Qt::Alignment horizontal = align == Align::Center  ? Qt::AlignHCenter
                                    : align == Align::Right ? Qt::AlignRight
                                                            : Qt::AlignLeft;
   label_->setAlignment(horizontal | Qt::AlignTop);
 }
 
-void WindowLabel::SetEnabled(bool enabled) { label_->setEnabled(enabled); }
-bool WindowLabel::Enabled() const { return label_->isEnabled(); }
+void WindowLabel::SetEnabled(bool enabled) {
+  AssertMainThread("WindowLabel::SetEnabled");
+  label_->setEnabled(enabled);
+}
+bool WindowLabel::Enabled() const {
+  AssertMainThread("WindowLabel::Enabled");
+  return label_->isEnabled();
+}
 
 void WindowLabel::SetTextColor(const QColor& color) {
+  AssertMainThread("WindowLabel::SetTextColor");
   QPalette palette = label_->palette();
   palette.setColor(QPalette::Active, QPalette::WindowText, color);
   palette.setColor(QPalette::Inactive, QPalette::WindowText, color);

@@ -32,7 +32,7 @@ class WindowLabel {
   bool Enabled() const;
   void SetTextColor(const QColor& color);
 
-  QLabel* NativeHandle() const { return label_; }
+  QLabel* NativeHandle() const;
 
  private:
   QPointer<QLabel> label_;

@@ -1,0 +1,15 @@
+# Fails when a library of the fuzz build lacks coverage or AddressSanitizer instrumentation: a fuzzer would
+# then neither see nor check that library's code. Run as: cmake -DNM=<nm> -DLIBRARIES=<a|b> -P this file.
+string(REPLACE "|" ";" LIBRARIES "${LIBRARIES}")
+foreach(library IN LISTS LIBRARIES)
+  execute_process(COMMAND ${NM} --undefined-only ${library} OUTPUT_VARIABLE symbols RESULT_VARIABLE status)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "cannot list the symbols of ${library}")
+  endif()
+  foreach(marker IN ITEMS __sanitizer_cov_trace_cmp __asan_)
+    string(FIND "${symbols}" "${marker}" at)
+    if(at EQUAL -1)
+      message(FATAL_ERROR "${library} is built without ${marker} instrumentation")
+    endif()
+  endforeach()
+endforeach()
