@@ -29,9 +29,6 @@ void Thread1::Exec() {
   pWin1->Timer1()->SetMode(platform::TimerMode::Single);
 }
 
-// The walk of the chosen folder fills this.
-void Thread1::FindItem() {}
-
 void Thread1::KillMyself(const QString& reason) {
   pWin1->pMode = reason;
   pWin1->Timer1()->SetMode(platform::TimerMode::Single);

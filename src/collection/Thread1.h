@@ -9,6 +9,10 @@
 #include "platform/system/Scheduler.h"
 
 class Window1;
+namespace search {
+class SearchCatalogue;
+struct WalkItem;
+}  // namespace search
 
 // The collection worker: one per run, started by the main window with the window, the run's mode and,
 // for a folder search, the folder to search. Its run dispatches on the mode and ends by setting the
@@ -59,6 +63,14 @@ class Thread1 : public platform::Thread {
   std::optional<platform::FolderItem> GetItemDocDQlt2(const platform::FolderItem& folder);
   std::optional<platform::FolderItem> GetItemDocDQltII2(const platform::FolderItem& folder);
   QString GetItemDocDQltPx(const QString& list);
+
+  // --- Folder search: the walk of the chosen folder and its three item tests ------------------------------
+  void FindItem2(const platform::FolderItem& folder);
+  // Each test appends at most one search entry; the extension test answers whether it did.
+  void FindItem3(const search::WalkItem& item);
+  void FindItem4(const search::WalkItem& item);
+  bool FindItem5(const search::WalkItem& item);
+
   // Leaves the stop mark in the window, sets its Timer1 and ends this worker: nothing after it runs.
   [[noreturn]] void KillMyself(const QString& reason);
   // The stop test of the polling points: a stop request ends the worker with the stop mark.
@@ -73,4 +85,9 @@ class Thread1 : public platform::Thread {
   // A run that ends with an error still gives its one end signal: the window shows the error and lists
   // what the run wrote until then.
   void Event_Error(const QString& message) override;
+
+ private:
+  // What the folder search reads of the catalogue, read on its first use in a run.
+  const search::SearchCatalogue& FindCatalogue();
+  std::shared_ptr<const search::SearchCatalogue> searchCatalogue_;
 };

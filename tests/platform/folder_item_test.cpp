@@ -136,6 +136,7 @@ TEST(FolderItemTest, ChildrenThroughLinksAreTheTargetsAndItemsFromPathsAreThemse
   tree.Link(QStringLiteral("Applications/Loop"), tree.Path(QStringLiteral("Applications/Loop")));
   const QString target = QFileInfo(tree.Path(QStringLiteral("elsewhere/Tool.app"))).canonicalFilePath();
   const FolderItem apps = tree.Item(QStringLiteral("Applications"));
+  const FolderItem link = tree.Item(QStringLiteral("Applications/Tool.app"));
 
   const platform::FolderListing listing = apps.List();
   ASSERT_EQ(listing.Count(), 4);
@@ -148,6 +149,8 @@ TEST(FolderItemTest, ChildrenThroughLinksAreTheTargetsAndItemsFromPathsAreThemse
     }
   }
   EXPECT_EQ(seen, (QStringList{target, QStringLiteral("none"), QStringLiteral("none"), target}));
+  EXPECT_EQ(listing.ChildAt(1)->Identity(), tree.Item(QStringLiteral("elsewhere/Tool.app")).Identity());
+  EXPECT_NE(link.Identity(), tree.Item(QStringLiteral("elsewhere/Tool.app")).Identity());
   EXPECT_EQ(listing.NameAt(4), QByteArrayView("Tool.app"));
 
   const auto byName = apps.Child(QStringLiteral("tool.APP"));
@@ -157,7 +160,6 @@ TEST(FolderItemTest, ChildrenThroughLinksAreTheTargetsAndItemsFromPathsAreThemse
   EXPECT_FALSE(apps.Child(QStringLiteral("Dangling")));
   EXPECT_FALSE(apps.Child(QStringLiteral("Loop")));
 
-  const FolderItem link = tree.Item(QStringLiteral("Applications/Tool.app"));
   EXPECT_EQ(link.NativePath(), tree.Path(QStringLiteral("Applications/Tool.app")));
   EXPECT_TRUE(link.IsAlias());
   EXPECT_FALSE(link.IsFolder());

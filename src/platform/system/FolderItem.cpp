@@ -79,6 +79,8 @@ detail::ItemStatus StatusOf(const QByteArray& path) {
   if (::fstatat(AT_FDCWD, path.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) return status;
   status.exists = true;
   status.mode = st.st_mode;
+  status.device = st.st_dev;
+  status.inode = st.st_ino;
   status.mtimeMs = static_cast<qint64>(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000;
   return status;
 }
@@ -267,6 +269,12 @@ std::optional<QDateTime> FolderItem::ModificationDate() const {
   const detail::ItemStatus s = LStatus();
   if (!s.exists) return std::nullopt;
   return QDateTime::fromMSecsSinceEpoch(s.mtimeMs);
+}
+
+std::optional<FolderItem::FileId> FolderItem::Identity() const {
+  const detail::ItemStatus s = LStatus();
+  if (!s.exists) return std::nullopt;
+  return FileId{s.device, s.inode};
 }
 
 FolderListing FolderItem::List() const { return FolderListing(path_); }

@@ -30,6 +30,8 @@ struct ItemFacts;
 struct ItemStatus {
   bool exists = false;
   mode_t mode = 0;
+  dev_t device = 0;
+  ino_t inode = 0;
   qint64 mtimeMs = 0;
 };
 }  // namespace detail
@@ -51,7 +53,8 @@ struct ItemStatus {
 //   for (int i = 1; i <= children.Count(); ++i) {
 //     const auto child = children.ChildAt(i);  // a link's target; none for a dangling link
 //     if (!child || !child->Exists() || !child->Visible()) continue;
-//     ... child->NameBytes(), child->IsFolder(), Globals::gAppPackage(*child), Globals::gGetTypeCre(*child)
+//     ... child->NameBytes(), child->IsFolder(), child->Identity() (against the folders it is inside),
+//         Globals::gAppPackage(*child), Globals::gGetTypeCre(*child)
 //   }
 // Count is the same within the listing; a new listing reads the folder again.
 class FolderItem {
@@ -97,6 +100,13 @@ class FolderItem {
   // Not hidden: no leading "." and no invisible flag in the FinderInfo attribute.
   bool Visible() const;
   std::optional<QDateTime> ModificationDate() const;
+  // Device and inode of the item itself, from the same reading: a walk knows by them a folder it is inside.
+  struct FileId {
+    dev_t device = 0;
+    ino_t inode = 0;
+    friend bool operator==(const FileId&, const FileId&) = default;
+  };
+  std::optional<FileId> Identity() const;
 
   // One pass over the folder's children: see FolderListing.
   FolderListing List() const;

@@ -1,0 +1,212 @@
+// The folder search over generated trees, each against its yardstick in the same run:
+// - a tree of 200,000 entries (folders of 10 to 50 children, 6 levels, a few percent of the files with
+//   FinderInfo, a few hundred matches) against `find ROOT -printf '%y %T@\n'` (goal: at most 1.5 times), with
+//   the memory the search takes beyond its rows (goal: at most 100 MB);
+// - the time from the stop request to the worker's end while it walks (goal: under 50 ms);
+// - a flat folder of 100,000 files against one of 50,000 (goal: at most 2.2 times).
+
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QThread>
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <random>
+#include <string>
+
+#include "application/Catalogue.h"
+#include "collection/Thread1.h"
+#include "mainwindow/Window1.h"
+#include "platform/system/Bundle.h"
+#include "platform/system/FinderInfo.h"
+#include "platform/system/Scheduler.h"
+#include "shared/Globals.h"
+
+namespace {
+
+constexpr int kTreeEntries = 200000;
+
+// --- Generated trees ---------------------------------------------------------------------------------------------
+
+void MakeFile(const std::string& path, std::mt19937& random) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+  if (fd >= 0) ::close(fd);
+  // 3 % carry FinderInfo; one in twenty of those is a catalogue document.
+  if (random() % 100 < 3) {
+    const char* code = random() % 20 == 0 ? "Tbx3qZw1" : "TEXTabcd";
+    unsigned char info[32] = {};
+    std::memcpy(info, code, 8);
+    ::setxattr(path.c_str(), platform::kFinderInfoAttribute, info, sizeof info, 0);
+  }
+}
+
+void Fill(const std::string& folder, int level, int& count, std::mt19937& random) {
+  const int children = 10 + static_cast<int>(random() % 41);
+  for (int i = 0; i < children && count < kTreeEntries; ++i) {
+    const std::string path = folder + "/item" + std::to_string(i);
+    ++count;
+    if (level < 6 && random() % 4 == 0) {
+      ::mkdir(path.c_str(), 0755);
+      Fill(path, level + 1, count, random);
+    } else {
+      MakeFile(path, random);
+    }
+  }
+}
+
+const QTemporaryDir& Scratch() {
+  static QTemporaryDir dir;
+  return dir;
+}
+
+const std::string& Tree() {
+  static const std::string root = [] {
+    const std::string path = QFile::encodeName(Scratch().path()).toStdString() + "/tree";
+    ::mkdir(path.c_str(), 0755);
+    std::mt19937 random(1);
+    int count = 0;
+    for (int top = 0; count < kTreeEntries; ++top) {
+      const std::string folder = path + "/top" + std::to_string(top);
+      ::mkdir(folder.c_str(), 0755);
+      ++count;
+      Fill(folder, 1, count, random);
+    }
+    return path;
+  }();
+  return root;
+}
+
+std::string Flat(int files) {
+  const std::string path = QFile::encodeName(Scratch().path()).toStdString() + "/flat" + std::to_string(files);
+  if (::mkdir(path.c_str(), 0755) == 0) {
+    std::mt19937 random(2);
+    for (int i = 0; i < files; ++i) MakeFile(path + "/file" + std::to_string(random()), random);
+  }
+  return path;
+}
+
+// --- Measuring ---------------------------------------------------------------------------------------------------
+
+double Seconds(const std::function<void()>& fn) {
+  const auto start = std::chrono::steady_clock::now();
+  fn();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void ResetPeakRss() {
+  std::ofstream clear("/proc/self/clear_refs");
+  clear << "5";
+}
+
+double StatusMb(const char* field) {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind(field, 0) == 0) return std::stod(line.substr(std::strlen(field))) / 1024.0;
+  }
+  return 0;
+}
+
+std::shared_ptr<Thread1> Worker(const std::shared_ptr<Window1>& window, const std::string& folder) {
+  window->pList.clear();
+  window->pStopThread1 = false;
+  window->pMode = QStringLiteral("FindItem");
+  auto worker = std::make_shared<Thread1>();
+  worker->pWin1 = window;
+  worker->pMode = QStringLiteral("FindItem");
+  worker->pFI = platform::FolderItem::FromNativeBytes(QByteArray::fromStdString(folder));
+  return worker;
+}
+
+// The search as the window runs it: on the worker, the main thread waiting.
+double SearchSeconds(const std::shared_ptr<Window1>& window, const std::string& folder) {
+  const auto worker = Worker(window, folder);
+  return Seconds([&] {
+    worker->Run();
+    worker->Join();
+  });
+}
+
+void BM_SearchTreeAgainstFind(benchmark::State& state) {
+  const std::string root = Tree();
+  const std::string find = "find '" + root + "' -printf '%y %T@\\n' >/dev/null";
+  const std::shared_ptr<Window1> window = Window1::Instance();
+  double findTotal = 0;
+  double searchTotal = 0;
+  double beyondRowsMb = 0;
+  std::size_t rows = 0;
+  for (auto _ : state) {
+    findTotal += Seconds([&] { benchmark::DoNotOptimize(std::system(find.c_str())); });
+    const double before = StatusMb("VmRSS:");
+    ResetPeakRss();
+    const double search = SearchSeconds(window, root);
+    searchTotal += search;
+    state.SetIterationTime(search);
+    rows = window->pList.size();
+    // The rows stay; what the walk took on top of them is gone again by the end, so the peak shows it.
+    beyondRowsMb = std::max(beyondRowsMb, StatusMb("VmHWM:") - before);
+  }
+  state.counters["find_ms"] = findTotal * 1000 / static_cast<double>(state.iterations());
+  state.counters["ratio"] = searchTotal / findTotal;
+  state.counters["rows"] = static_cast<double>(rows);
+  state.counters["peak_beyond_start_MB"] = beyondRowsMb;
+}
+BENCHMARK(BM_SearchTreeAgainstFind)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+
+void BM_StopLatency(benchmark::State& state) {
+  const std::string root = Tree();
+  const std::shared_ptr<Window1> window = Window1::Instance();
+  for (auto _ : state) {
+    const auto worker = Worker(window, root);
+    worker->Run();
+    {
+      // The worker walks while the main thread sleeps without the baton.
+      const platform::BatonRelease release;
+      QThread::msleep(200);
+    }
+    const double latency = Seconds([&] {
+      window->pStopThread1 = true;
+      worker->Join();
+    });
+    state.SetIterationTime(latency);
+    if (window->pMode != QStringLiteral("killFind")) state.SkipWithError("the walk ended before the stop");
+  }
+}
+BENCHMARK(BM_StopLatency)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
+
+void BM_FlatFolder(benchmark::State& state) {
+  const std::string folder = Flat(static_cast<int>(state.range(0)));
+  const std::shared_ptr<Window1> window = Window1::Instance();
+  for (auto _ : state) state.SetIterationTime(SearchSeconds(window, folder));
+  state.counters["rows"] = static_cast<double>(window->pList.size());
+}
+BENCHMARK(BM_FlatFolder)->Arg(50000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  platform::InitScheduler();
+  platform::SetExecutableFileForTesting(QStringLiteral(TAVON_BUNDLE_EXE));
+  // The shipped catalogue, as the program reads it.
+  QFile catalogue(QStringLiteral(TAVON_BUNDLE_DIR "/Contents/Resources/Japanese.lproj/appList.txt"));
+  if (!catalogue.open(QIODevice::ReadOnly)) return 1;
+  Globals::gItem = Catalogue::Read(catalogue.readAll());
+  Catalogue::DeriveAppKinds(Globals::gItem);
+
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  Window1::ResetInstance();
+  return 0;
+}

@@ -1,0 +1,90 @@
+// The folder search of the collection worker: the walk of the chosen folder and the three item tests.
+
+#include "collection/Thread1.h"
+#include "mainwindow/Window1.h"
+#include "mainwindow/Window1Texts.h"
+#include "platform/system/Scheduler.h"
+#include "search/FolderWalk.h"
+#include "search/SearchCatalogue.h"
+#include "search/WalkItem.h"
+#include "shared/Globals.h"
+
+namespace {
+
+// Every search entry is one flat row; the window reads all six keys.
+void AppendSearchEntry(Window1& window, const search::WalkItem& found, const QString& label) {
+  const platform::FolderItem item = found.Item();
+  platform::Dictionary& entry = window.pList.emplace_back();
+  entry.SetValue(QStringLiteral("Fname"), item.Name());
+  entry.SetValue(QStringLiteral("Picture"), Globals::gMakeListFolIcon(item));
+  entry.SetValue(QStringLiteral("1"), Globals::gDateTime(found.ModificationDate()));
+  entry.SetValue(QStringLiteral("2"), label);
+  entry.SetValue(QStringLiteral("4"), QStringLiteral("DFS"));
+  entry.SetValue(QStringLiteral("5"), item.NativePath());
+}
+
+}  // namespace
+
+void Thread1::FindItem() {
+  searchCatalogue_.reset();
+  if (pFI) FindItem2(*pFI);
+}
+
+void Thread1::FindItem2(const platform::FolderItem& folder) {
+  search::FolderWalk walk(folder.NativeBytes());
+  while (walk.Depth() > 0) {
+    if (!walk.HasNext()) {
+      walk.Pop();
+      // The pass of the parent folder that walked this one ends here.
+      if (walk.Depth() > 0) platform::Yield();
+      continue;
+    }
+    PollStop(Window1Texts::kKillFind);
+    if (const search::WalkItem* child = walk.Next()) {
+      if (FindItem5(*child)) {
+        // Listed as a document, folder or not: not entered.
+      } else if (child->folder && !child->IsPackage()) {
+        if (walk.Enter()) continue;
+      } else {
+        FindItem3(*child);
+        FindItem4(*child);
+      }
+    }
+    platform::Yield();
+  }
+}
+
+const search::SearchCatalogue& Thread1::FindCatalogue() {
+  if (!searchCatalogue_) searchCatalogue_ = std::make_shared<const search::SearchCatalogue>(Globals::gItem);
+  return *searchCatalogue_;
+}
+
+void Thread1::FindItem3(const search::WalkItem& item) {
+  // Every application test needs a folder's Contents or children: a plain file is none of them, so no
+  // application can match it and nothing needs to be read.
+  if (!item.folder && !item.IsPackage()) return;
+  const platform::FolderItem fileItem = item.Item();
+  for (const search::SearchCatalogue::App& app : FindCatalogue().Apps()) {
+    if (MatchApp(fileItem, app.name, app.type, app.kind)) {
+      AppendSearchEntry(*pWin1, item, app.label);
+      return;
+    }
+    platform::Yield();
+  }
+}
+
+void Thread1::FindItem4(const search::WalkItem& item) {
+  const search::SearchCatalogue& catalogue = FindCatalogue();
+  if (catalogue.Documents().empty()) return;
+  const QString code = item.IsPackage() ? Globals::gGetTypeCre(item.Item()) : item.TypeCreator();
+  if (const QString* label = catalogue.MatchCode(code)) AppendSearchEntry(*pWin1, item, *label);
+}
+
+bool Thread1::FindItem5(const search::WalkItem& item) {
+  const search::SearchCatalogue& catalogue = FindCatalogue();
+  if (catalogue.Extensions().empty()) return false;
+  const QString* label = catalogue.MatchExtension(item.ExtensionBytes());
+  if (!label) return false;
+  AppendSearchEntry(*pWin1, item, *label);
+  return true;
+}

@@ -1,0 +1,144 @@
+#include "search/WalkItem.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <cstring>
+
+#include "platform/system/FinderInfo.h"
+#include "search/XattrAt.h"
+
+namespace search {
+
+namespace {
+
+// The number of getxattrat, the same on every architecture that has it (Linux 6.13 and later).
+constexpr long kGetxattrat = 464;
+
+struct XattrArgs {
+  std::uint64_t value;
+  std::uint32_t size;
+  std::uint32_t flags;
+};
+
+std::atomic<bool> gUseGetxattrat{true};
+
+bool IsAsciiCaseEqual(QByteArrayView bytes, const char* lower) {
+  const std::size_t length = std::strlen(lower);
+  if (static_cast<std::size_t>(bytes.size()) != length) return false;
+  for (std::size_t i = 0; i < length; ++i) {
+    char c = bytes[static_cast<qsizetype>(i)];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != lower[i]) return false;
+  }
+  return true;
+}
+
+bool AllZero(const unsigned char* bytes) { return bytes[0] == 0 && bytes[1] == 0 && bytes[2] == 0 && bytes[3] == 0; }
+
+}  // namespace
+
+XattrResult ReadFinderInfoAt(int folderFd, const char* name, const QByteArray& path, bool follow,
+                             std::array<unsigned char, 32>& info) {
+  ssize_t got = -1;
+  bool done = false;
+  if (folderFd >= 0 && gUseGetxattrat.load(std::memory_order_relaxed)) {
+    XattrArgs args{reinterpret_cast<std::uintptr_t>(info.data()), static_cast<std::uint32_t>(info.size()), 0};
+    got = ::syscall(kGetxattrat, folderFd, name, follow ? 0 : AT_SYMLINK_NOFOLLOW, platform::kFinderInfoAttribute,
+                    &args, sizeof args);
+    if (got >= 0 || errno != ENOSYS) {
+      done = true;
+    } else {
+      gUseGetxattrat.store(false, std::memory_order_relaxed);
+    }
+  }
+  if (!done) {
+    // Without the relative call, a path too long for the system is reached through the open folder.
+    QByteArray viaFolder;
+    const char* where = path.constData();
+    if (path.size() >= PATH_MAX && folderFd >= 0) {
+      viaFolder = "/proc/self/fd/" + QByteArray::number(folderFd) + '/' + name;
+      where = viaFolder.constData();
+    }
+    got = follow ? ::getxattr(where, platform::kFinderInfoAttribute, info.data(), info.size())
+                 : ::lgetxattr(where, platform::kFinderInfoAttribute, info.data(), info.size());
+  }
+  if (got >= 0) return {XattrStatus::Read, static_cast<int>(got)};
+  switch (errno) {
+    case ENOENT:
+    case ENOTDIR:
+    case ELOOP:
+    case ENAMETOOLONG:
+      return {XattrStatus::Gone, 0};
+    default:
+      // No attribute, no support for attributes, or no right to read them: the item has no codes.
+      return {XattrStatus::None, 0};
+  }
+}
+
+void SetGetxattratForTesting(bool use) { gUseGetxattrat.store(use); }
+
+std::optional<WalkItem> WalkItem::Describe(const platform::FolderItem& item) {
+  struct stat st {};
+  if (::stat(item.NativeBytes().constData(), &st) != 0) return std::nullopt;
+  WalkItem out;
+  out.viaLink = item.IsAlias();
+  if (out.viaLink) {
+    char resolved[PATH_MAX];
+    if (::realpath(item.NativeBytes().constData(), resolved) == nullptr) return std::nullopt;
+    out.path = resolved;
+  } else {
+    out.path = item.NativeBytes();
+  }
+  out.nameStart = out.path.lastIndexOf('/') + 1;
+  out.folder = S_ISDIR(st.st_mode);
+  const XattrResult read = ReadFinderInfoAt(-1, nullptr, out.path, true, out.info);
+  if (read.status == XattrStatus::Gone) return std::nullopt;
+  out.infoLength = read.length;
+  return out;
+}
+
+QByteArrayView WalkItem::ExtensionBytes() const {
+  const QByteArrayView name = NameBytes();
+  const qsizetype dot = name.lastIndexOf('.');
+  return dot < 0 ? QByteArrayView() : name.sliced(dot + 1);
+}
+
+bool WalkItem::IsPackage() const {
+  if (!IsAsciiCaseEqual(ExtensionBytes(), "app")) return false;
+  if (folder) return true;
+  return infoLength >= 8 && IsAsciiCaseEqual(QByteArrayView(info.data(), 4), "fold");
+}
+
+QString WalkItem::TypeCreator() const {
+  if (folder) return QStringLiteral("fold");
+  if (infoLength < 8) return {};
+  QString code;
+  if (!AllZero(info.data())) code += QString::fromLatin1(reinterpret_cast<const char*>(info.data()), 4);
+  if (!AllZero(info.data() + 4)) code += QString::fromLatin1(reinterpret_cast<const char*>(info.data() + 4), 4);
+  return code;
+}
+
+bool WalkItem::Hidden() const {
+  if (NameBytes().startsWith('.')) return true;
+  return infoLength >= 10 && (((info[8] << 8) | info[9]) & platform::kFinderFlagInvisible) != 0;
+}
+
+platform::FolderItem WalkItem::Item() const { return *platform::FolderItem::FromNativeBytes(path); }
+
+QDateTime WalkItem::ModificationDate() const {
+  struct stat st {};
+  const int rc = folderFd >= 0 && entryName != nullptr
+                     ? ::fstatat(folderFd, entryName, &st, viaLink ? 0 : AT_SYMLINK_NOFOLLOW)
+                     : ::stat(path.constData(), &st);
+  if (rc != 0) return {};
+  return QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000);
+}
+
+}  // namespace search
