@@ -11,7 +11,6 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
 #include <map>
 #include <vector>
 
@@ -20,8 +19,6 @@
 #include "platform/system/Scheduler.h"
 
 namespace {
-
-std::map<int, std::vector<double>> gMilliseconds;  // per item count, one figure per pass
 
 // Items as the lookups find them: a product folder per ten items in Preferences (one tree per count), half the names
 // Japanese, and one in five registered a second time under another case, as a later lookup finds it again.
@@ -36,6 +33,11 @@ std::vector<platform::FolderItem> Items(const QString& home, int count) {
     if (i % 5 == 4) items.push_back(*platform::FolderItem::FromNativePath(folder + QLatin1Char('/') + name.toUpper()));
   }
   return items;
+}
+
+double Median(std::vector<double> figures) {
+  std::sort(figures.begin(), figures.end());
+  return figures.empty() ? 0 : figures[figures.size() / 2];
 }
 
 // One run's registrations on a new window, in milliseconds.
@@ -57,19 +59,21 @@ void BM_AddFIlist(benchmark::State& state) {
   qputenv("XDG_DATA_HOME", QFile::encodeName(home.path() + QStringLiteral("/.local/share")));
   std::map<int, std::vector<platform::FolderItem>> items;
   for (const int count : {2000, 8000}) items[count] = Items(home.path(), count);
+  std::map<int, std::vector<double>> milliseconds;  // per item count, one figure per pass
   for (auto _ : state) {
     for (const int count : {2000, 8000}) {
-      gMilliseconds[count].push_back(Register(items[count], static_cast<std::size_t>(count), state));
+      milliseconds[count].push_back(Register(items[count], static_cast<std::size_t>(count), state));
     }
   }
   Window1::ResetInstance();
+  // Each figure beside what it is held to: 2,000 items against 50 ms, 8,000 against the 2,000 of the same pass.
+  const double small = Median(milliseconds[2000]);
+  state.counters["2000_items_ms"] = small;
+  state.counters["2000_items_ms.goal"] = 50;
+  state.counters["8000_items_ms"] = Median(milliseconds[8000]);
+  state.counters["8000_items_ms.vs"] = small;
 }
 BENCHMARK(BM_AddFIlist)->Unit(benchmark::kMillisecond)->Iterations(15);
-
-double Median(std::vector<double> figures) {
-  std::sort(figures.begin(), figures.end());
-  return figures.empty() ? 0 : figures[figures.size() / 2];
-}
 
 }  // namespace
 
@@ -82,11 +86,5 @@ int main(int argc, char** argv) {
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  const double small = Median(gMilliseconds[2000]);
-  const double large = Median(gMilliseconds[8000]);
-  if (small > 0 && large > 0) {
-    std::printf("AddFIlist median: 2,000 items %.2f ms (goal < 50), 8,000 items %.2f ms, ratio %.2f (goal <= 5)\n",
-                small, large, large / small);
-  }
   return 0;
 }

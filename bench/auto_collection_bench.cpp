@@ -218,6 +218,7 @@ void BM_AutomaticCollection(benchmark::State& state) {
     const std::chrono::duration<double> took = end - start;
     state.SetIterationTime(took.count());
   }
+  state.SetLabel("vs BM_Yardstick");
   state.counters["registered"] = static_cast<double>(window->pFI.size());
   state.counters["peak_rss_MB"] = PeakRssMb();
   Thread1::SetRunBodyForTesting(nullptr);

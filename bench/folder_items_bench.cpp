@@ -68,6 +68,7 @@ void BM_WalkPassOverFolder(benchmark::State& state) {
     benchmark::DoNotOptimize(listed);
   }
   state.SetItemsProcessed(state.iterations() * 10000);
+  state.SetLabel("vs BM_PlainReaddirFstatatLgetxattr");
 }
 BENCHMARK(BM_WalkPassOverFolder)->Unit(benchmark::kMillisecond);
 
@@ -100,6 +101,7 @@ void BM_CaseInsensitiveLookupThatMisses(benchmark::State& state) {
     const auto child = folder.Child(QStringLiteral("contents"));
     benchmark::DoNotOptimize(child);
   }
+  state.SetLabel("vs BM_PlainReaddir");
 }
 BENCHMARK(BM_CaseInsensitiveLookupThatMisses)->Unit(benchmark::kMicrosecond);
 

@@ -75,6 +75,7 @@ void ListPasses(benchmark::State& state, Body body) {
 
 void BM_GetItemDoneAuto(benchmark::State& state) {
   ListPasses(state, [](Window1& window) { window.GetItemDoneAuto(); });
+  state.SetLabel("vs BM_Yardstick_PlainRows");
 }
 
 void BM_Yardstick_PlainRows(benchmark::State& state) {

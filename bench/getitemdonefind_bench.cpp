@@ -72,6 +72,7 @@ void BM_GetItemDoneFind(benchmark::State& state) {
   state.counters["entries_MB"] = entriesMb;
   state.counters["rows_MB"] = listedMb;
   state.counters["peak_rss_MB"] = window_bench::PeakRssMb();
+  state.SetLabel("vs BM_Yardstick_CopyIntoPlainRows");
   Window1::ResetInstance();
 }
 // First, so that the peak is its own.

@@ -70,7 +70,10 @@ void BM_WorkerYieldAlone(benchmark::State& state) { WorkerYields(state, 0); }
 BENCHMARK(BM_WorkerYieldAlone)->UseManualTime();
 
 // Two workers runnable: the yielding one and one that waits for its slice to end.
-void BM_WorkerYieldTwoRunnable(benchmark::State& state) { WorkerYields(state, 1); }
+void BM_WorkerYieldTwoRunnable(benchmark::State& state) {
+  WorkerYields(state, 1);
+  state.SetLabel("vs BM_WorkerYieldAlone");
+}
 BENCHMARK(BM_WorkerYieldTwoRunnable)->UseManualTime();
 
 // A handler's loop on the main thread that yields per element, 50,000 elements (goal: under 5 ms with a
@@ -91,7 +94,10 @@ void BM_MainThreadYieldLoop(benchmark::State& state) {
     }
   }
   stop = true;
-  if (worker) worker->Join();
+  if (worker) {
+    worker->Join();
+    state.SetLabel("vs BM_MainThreadYieldLoop/worker:0");
+  }
 }
 BENCHMARK(BM_MainThreadYieldLoop)->ArgName("worker")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 

@@ -154,10 +154,11 @@ void BM_SearchTreeAgainstFind(benchmark::State& state) {
     // The rows stay; what the walk took on top of them is gone again by the end, so the peak shows it.
     beyondRowsMb = std::max(beyondRowsMb, StatusMb("VmHWM:") - before);
   }
-  state.counters["find_ms"] = findTotal * 1000 / static_cast<double>(state.iterations());
+  state.counters["time.vs"] = findTotal * 1000 / static_cast<double>(state.iterations());
   state.counters["ratio"] = searchTotal / findTotal;
   state.counters["rows"] = static_cast<double>(rows);
   state.counters["peak_beyond_start_MB"] = beyondRowsMb;
+  state.counters["peak_beyond_start_MB.goal"] = 100;
 }
 BENCHMARK(BM_SearchTreeAgainstFind)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
@@ -179,6 +180,7 @@ void BM_StopLatency(benchmark::State& state) {
     state.SetIterationTime(latency);
     if (window->pMode != QStringLiteral("killFind")) state.SkipWithError("the walk ended before the stop");
   }
+  state.counters["time.goal"] = 50;
 }
 BENCHMARK(BM_StopLatency)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
 
@@ -187,6 +189,7 @@ void BM_FlatFolder(benchmark::State& state) {
   const std::shared_ptr<Window1> window = Window1::Instance();
   for (auto _ : state) state.SetIterationTime(SearchSeconds(window, folder));
   state.counters["rows"] = static_cast<double>(window->pList.size());
+  if (state.range(0) == 100000) state.SetLabel("vs BM_FlatFolder/50000");
 }
 BENCHMARK(BM_FlatFolder)->Arg(50000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 

@@ -5,7 +5,7 @@ PACKAGES="build-essential cmake ninja-build pkg-config git
   qt6-base-dev qt6-gtk-platformtheme libgl-dev libplist-dev libplist-utils
   libgtest-dev libgmock-dev libbenchmark-dev googletest
   clang libclang-rt-14-dev clang-format
-  libglib2.0-bin trash-cli xdg-utils dbus-x11 desktop-file-utils
+  python3 libglib2.0-bin trash-cli xdg-utils dbus-x11 desktop-file-utils
   fonts-noto-cjk adwaita-icon-theme hicolor-icon-theme shared-mime-info attr"
 
 missing=""

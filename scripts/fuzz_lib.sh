@@ -1,0 +1,26 @@
+# shellcheck shell=sh
+# Shared by scripts/test.sh and scripts/fuzz.sh: builds the fuzzers and runs each for a time, corpus kept.
+# Sourced, not run; the caller is at the top of the worktree and has set -eu.
+
+# build_fuzzers JOBS
+build_fuzzers() {
+  CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTAVON_FUZZ=ON \
+    -DTAVON_TESTS=OFF -DTAVON_BENCH=OFF
+  cmake --build build/fuzz -j "$1" --target fuzzers
+}
+
+# run_fuzzers SECONDS: each fuzzer in turn, its corpus in build/fuzz/corpus/<name>, seeded from fuzz/seeds.
+run_fuzzers() {
+  for f in build/fuzz/fuzz/fuzz_*; do
+    [ -x "$f" ] || continue
+    name=$(basename "$f")
+    corpus="build/fuzz/corpus/$name"
+    mkdir -p "$corpus"
+    seeds="fuzz/seeds/$name"
+    [ -d "$seeds" ] || seeds=""
+    echo "Fuzzing $name for $1 s"
+    # shellcheck disable=SC2086
+    "$f" -max_total_time="$1" -max_len=4096 -print_final_stats=0 "$corpus" $seeds >"build/fuzz/$name.log" 2>&1 ||
+      { tail -n 40 "build/fuzz/$name.log"; return 1; }
+  done
+}
