@@ -14,7 +14,8 @@ TEST(LabelTest, ALongSingleLineEndsInAnEllipsisBetweenCharacters) {
   window.SetSize(300, 100);
   platform::Label label(window, 10, 10, 120, 20);
   const QString shortText = QStringLiteral("検索中");
-  const QString longText = QStringLiteral("検索中：/home/ユーザー/書類/𠮷野家の領収書/とても長いフォルダの名前/さらに奥");
+  const QString longText =
+      QStringLiteral("検索中：/home/ユーザー/書類/𠮷野家の領収書/とても長いフォルダの名前/さらに奥");
   label.SetText(shortText);
   EXPECT_EQ(label.DisplayedText(), shortText);
 
