@@ -102,10 +102,12 @@ TEST(SchedulerEventLoop, WorkersAndTheMainThreadNeverRunAtTheSameTime) {
   Occupancy room;
   int mainVisits = 0;
   int mainVisitsWithoutBaton = 0;
+  // The workers run until the main thread and they have taken turns often enough, so a loaded machine
+  // makes the test slower, not flaky; the time limit only ends a run that never hands over.
   const auto worker = [&](int who) {
-    return [&room, who](FnThread&) {
-      const auto end = Clock::now() + 150ms;
-      while (Clock::now() < end) {
+    return [&room, &mainVisits, who](FnThread&) {
+      const auto end = Clock::now() + 10s;
+      while (Clock::now() < end && (mainVisits <= 20 || room.handovers <= 20)) {
         room.Visit(who);
         platform::Yield();
       }
