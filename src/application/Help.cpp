@@ -6,6 +6,8 @@
 #include "platform/system/SpecialFolders.h"
 #include "platform/system/Streams.h"
 #include "platform/toolbar/ToolbarAutosave.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Dialogs.h"
 #include "platform/ui/Window.h"
 #include "shared/Globals.h"
 
@@ -17,7 +19,12 @@ const QString kHomePageSetting = QStringLiteral("HomePage.txt");
 void OpenHelpDocument(const QString& bundleName, const QString& defaultFolderName) {
   auto document = BundleFiles::LocalizedFile(bundleName);
   if (!document) document = BundleFiles::DefaultFolderFile(defaultFolderName);
-  if (document) platform::OpenDocument(*document);
+  if (!document) return;
+  const QString shown = document->Name();
+  platform::OpenDocument(*document, [shown] {
+    platform::MsgBox(QStringLiteral("「") + shown +
+                     QStringLiteral("」を開けませんでした。このファイルを開けるアプリケーションが見つかりません。"));
+  });
 }
 
 bool IsNamed(const std::optional<platform::FolderItem>& item, const QString& name) {
@@ -67,7 +74,11 @@ void App::ConnectHP() {
       window != nullptr ? window->NativeHandle() : nullptr, true, 2, QString(), QStringLiteral("キャンセル"),
       QStringLiteral("接続する"), QStringLiteral("アンインストーラーのホームページに接続しますか？"),
       QStringLiteral("ブラウザを起動して、") + shown + QStringLiteral(" にアクセスします。"));
-  if (answer == 2 && address) platform::OpenURL(QUrl(*address, QUrl::StrictMode));
+  if (answer != 2 || !address) return;
+  const QString opened = *address;
+  platform::OpenURL(QUrl(opened, QUrl::StrictMode), [opened] {
+    platform::MsgBox(opened + QStringLiteral(" を開けませんでした。ブラウザが見つかりません。"));
+  });
 }
 
 std::optional<platform::FolderItem> App::OwnBundle() {

@@ -34,13 +34,17 @@ class ScopedExecutable {
 class ScopedOpenRecorder {
  public:
   ScopedOpenRecorder() {
-    platform::SetDesktopOpenerForTesting([this](const QUrl& url) { opened.push_back(url); });
+    platform::SetDesktopOpenerForTesting([this](const QUrl& url) {
+      opened.push_back(url);
+      return opens;
+    });
   }
   ~ScopedOpenRecorder() { platform::SetDesktopOpenerForTesting(nullptr); }
   ScopedOpenRecorder(const ScopedOpenRecorder&) = delete;
   ScopedOpenRecorder& operator=(const ScopedOpenRecorder&) = delete;
 
   std::vector<QUrl> opened;
+  bool opens = true;  // false: as if no application could take it
 };
 
 // A stand-in bundle script that appends one line per run to a record file: the argument count, then

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QTest>
 
 #include "AppTestKit.h"
 #include "application/App.h"
@@ -129,6 +130,47 @@ TEST_F(HelpTest, TheQuestionComesFirstAndOnlyAnHttpOrHttpsAddressOpens) {
 
   tree.File(app_test::kResources + QStringLiteral("/HomePage.txt"), "HTTP://www.example.com/a?b=c\nsecond line\n");
   EXPECT_EQ(App::HomePageAddress(), QStringLiteral("HTTP://www.example.com/a?b=c"));
+}
+
+// When no application takes a document or the address, the user is told which one did not open.
+TEST_F(HelpTest, WhatNoApplicationCouldOpenIsToldInAMessage) {
+  Bundled(kReadMe);
+  Bundled(kManual);
+  tree.File(app_test::kResources + QStringLiteral("/HomePage.txt"), kAddress.toUtf8() + "\n");
+  opener.opens = false;
+  app.LaunchReadme();
+  app.LaunchManual();
+  dialogs->QueueAnswer(DialogButton::Action);
+  app.ConnectHP();
+  EXPECT_EQ(opener.opened.size(), 3u);
+  const auto told = dialogs->EventsOf(ScriptedDialogs::Kind::MessageBox);
+  ASSERT_EQ(told.size(), 3u);
+  EXPECT_TRUE(told[0].text.contains(kReadMe)) << told[0].text.toStdString();
+  EXPECT_TRUE(told[1].text.contains(kManual));
+  EXPECT_TRUE(told[2].text.contains(kAddress));
+}
+
+// The desktop's opener runs as a real child: its failing exit is the failure, its success says nothing.
+TEST_F(HelpTest, TheDesktopOpenersExitDecides) {
+  Bundled(kReadMe);
+  platform::SetDesktopOpenerForTesting(nullptr);
+  const QByteArray oldPath = qgetenv("PATH");
+  for (const int exitCode : {0, 3}) {
+    dialogs->ClearEvents();
+    const QString marker = tree.Path(QStringLiteral("ran-%1").arg(exitCode));
+    tree.Script(QStringLiteral("bin%1/xdg-open").arg(exitCode),
+                "echo \"$1\" > '" + QFile::encodeName(marker) + "'; exit " + QByteArray::number(exitCode) + "\n");
+    qputenv("PATH", QFile::encodeName(tree.Path(QStringLiteral("bin%1").arg(exitCode))) + ':' + oldPath);
+    app.LaunchReadme();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(marker); }, 10000));
+    if (exitCode != 0) {
+      EXPECT_TRUE(QTest::qWaitFor([&] { return !dialogs->EventsOf(ScriptedDialogs::Kind::MessageBox).empty(); }));
+    } else {
+      QTest::qWait(200);
+      EXPECT_TRUE(dialogs->EventsOf(ScriptedDialogs::Kind::MessageBox).empty());
+    }
+  }
+  qputenv("PATH", oldPath);
 }
 
 }  // namespace

@@ -10,8 +10,10 @@
 #include <QEvent>
 #include <QFont>
 #include <QFontDatabase>
+#include <QProcess>
 #include <QSessionManager>
 #include <QSocketNotifier>
+#include <QStandardPaths>
 #include <exception>
 
 #include "platform/system/Scheduler.h"
@@ -28,8 +30,8 @@ Application*& Current() {
   return current;
 }
 
-std::function<void(const QUrl&)>& DesktopOpener() {
-  static std::function<void(const QUrl&)> opener;
+std::function<bool(const QUrl&)>& DesktopOpener() {
+  static std::function<bool(const QUrl&)> opener;
   return opener;
 }
 
@@ -242,21 +244,47 @@ void Application::ReportUnhandledError(const QString& what) {
   MsgBox(QStringLiteral("予期しないエラーが発生しました。\n") + what);
 }
 
-void OpenURL(const QUrl& url) {
+void OpenURL(const QUrl& url, std::function<void()> onFailure) {
   AssertMainThread("OpenURL");
+  const auto fail = [onFailure] {
+    if (onFailure) onFailure();
+  };
   if (const auto& opener = DesktopOpener()) {
-    opener(url);
+    if (!opener(url)) fail();
     return;
   }
-  QDesktopServices::openUrl(url);
+  // The desktop's opener is started as a child and its exit awaited without blocking: it may stay until
+  // the application it chose ends. It fails when no application can take the address, which Qt's own
+  // launcher would not report (it only knows whether the opener started).
+  const QString xdgOpen = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+  if (xdgOpen.isEmpty()) {
+    if (!QDesktopServices::openUrl(url)) fail();
+    return;
+  }
+  auto* process = new QProcess(QCoreApplication::instance());
+  process->setProgram(xdgOpen);
+  process->setArguments({QString::fromLatin1(url.toEncoded())});
+  process->setStandardInputFile(QProcess::nullDevice());
+  process->setStandardOutputFile(QProcess::nullDevice());
+  QObject::connect(process, &QProcess::errorOccurred, process, [process, fail](QProcess::ProcessError error) {
+    if (error != QProcess::FailedToStart) return;
+    fail();
+    process->deleteLater();
+  });
+  QObject::connect(process, &QProcess::finished, process, [process, fail](int code, QProcess::ExitStatus status) {
+    if (status != QProcess::NormalExit || code != 0) fail();
+    process->deleteLater();
+  });
+  process->start();
 }
 
-void OpenDocument(const FolderItem& item) {
+void OpenDocument(const FolderItem& item, std::function<void()> onFailure) {
   AssertMainThread("OpenDocument");
   // Percent-encoded bytes, so a name that is not UTF-8 still names the same file.
-  OpenURL(QUrl::fromEncoded(QByteArrayLiteral("file://") + item.NativeBytes().toPercentEncoding("/")));
+  OpenURL(QUrl::fromEncoded(QByteArrayLiteral("file://") + item.NativeBytes().toPercentEncoding("/")),
+          std::move(onFailure));
 }
 
-void SetDesktopOpenerForTesting(std::function<void(const QUrl&)> opener) { DesktopOpener() = std::move(opener); }
+void SetDesktopOpenerForTesting(std::function<bool(const QUrl&)> opener) { DesktopOpener() = std::move(opener); }
 
 }  // namespace platform

@@ -112,11 +112,13 @@ class Application {
 // locale would make the fallback pick a Chinese one. The runtime does this at start.
 void PreferJapaneseFont();
 
-// Opens a web address in the desktop's default browser.
-void OpenURL(const QUrl& url);
-// Opens a file in the desktop's default application for it.
-void OpenDocument(const FolderItem& item);
-// Tests record what would be opened instead of starting a browser or an editor; none puts the desktop back.
-void SetDesktopOpenerForTesting(std::function<void(const QUrl&)> opener);
+// Opens a web address in the desktop's default browser. The opener reports later whether an application took
+// it; when none could, onFailure runs on the main thread (the caller tells the user: a failure is no success).
+void OpenURL(const QUrl& url, std::function<void()> onFailure = {});
+// Opens a file in the desktop's default application for it, with the same report.
+void OpenDocument(const FolderItem& item, std::function<void()> onFailure = {});
+// Tests record what would be opened instead of starting a browser or an editor, and answer whether it opened;
+// none puts the desktop back.
+void SetDesktopOpenerForTesting(std::function<bool(const QUrl&)> opener);
 
 }  // namespace platform

@@ -1,8 +1,11 @@
 #include "platform/ui/WindowLabel.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QLabel>
+#include <QPainter>
 #include <QPalette>
+#include <QStyle>
 #include <algorithm>
 
 #include "platform/system/Scheduler.h"
@@ -10,8 +13,35 @@
 
 namespace platform {
 
+namespace {
+
+// A single line too long for its frame ends in an ellipsis instead of being cut through a character.
+class ElidingLabel : public QLabel {
+ public:
+  using QLabel::QLabel;
+
+  QString Displayed() const {
+    if (wordWrap()) return text();
+    const QString line = text().section(QLatin1Char('\n'), 0, 0);
+    return fontMetrics().elidedText(line, Qt::ElideRight, contentsRect().width());
+  }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override {
+    if (wordWrap()) {
+      QLabel::paintEvent(event);
+      return;
+    }
+    QPainter painter(this);
+    style()->drawItemText(&painter, contentsRect(), static_cast<int>(alignment()), palette(), isEnabled(), Displayed(),
+                          foregroundRole());
+  }
+};
+
+}  // namespace
+
 WindowLabel::WindowLabel(Window& window, int left, int top, int width, int height)
-    : label_((AssertMainThread("WindowLabel"), new QLabel(window.Content()))) {
+    : label_((AssertMainThread("WindowLabel"), new ElidingLabel(window.Content()))) {
   label_->setGeometry(left, top, width, height);
   label_->setTextFormat(Qt::PlainText);
   label_->setTextInteractionFlags(Qt::NoTextInteraction);
@@ -29,13 +59,22 @@ QLabel* WindowLabel::NativeHandle() const {
   return label_;
 }
 
+QString WindowLabel::DisplayedText() const {
+  AssertMainThread("WindowLabel::DisplayedText");
+  return static_cast<const ElidingLabel*>(label_.data())->Displayed();
+}
+
 QString WindowLabel::Text() const {
   AssertMainThread("WindowLabel::Text");
   return label_->text();
 }
 void WindowLabel::SetText(const QString& text) {
   AssertMainThread("WindowLabel::SetText");
+  if (label_->text() == text) return;
   label_->setText(text);
+  // A label's name is its text: a screen reader hears of the change, as of a status line's new state.
+  QAccessibleEvent event(label_.data(), QAccessible::NameChanged);
+  QAccessible::updateAccessibility(&event);
 }
 
 void WindowLabel::SetFontSize(double points) {

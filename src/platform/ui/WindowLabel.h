@@ -32,6 +32,10 @@ class WindowLabel {
   bool Enabled() const;
   void SetTextColor(const QColor& color);
 
+  // What a single-line label draws at its present width: the whole text, or as much as fits followed by an
+  // ellipsis, cut between characters. A screen reader still gets the whole text.
+  QString DisplayedText() const;
+
   QLabel* NativeHandle() const;
 
  private:
