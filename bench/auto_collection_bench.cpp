@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchMain.h"
 #include "application/Catalogue.h"
 #include "collection/Thread1.h"
 #include "mainwindow/Window1.h"
@@ -233,10 +234,5 @@ BENCHMARK(BM_AutomaticCollection)->UseManualTime()->Unit(benchmark::kMillisecond
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
-  platform::InitScheduler();
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return bench_main::RunBenchmarks(argc, argv);
 }
