@@ -14,6 +14,7 @@
 #include <map>
 #include <vector>
 
+#include "BenchMain.h"
 #include "mainwindow/Window1.h"
 #include "platform/system/Bundle.h"
 #include "platform/system/Scheduler.h"
@@ -80,11 +81,6 @@ BENCHMARK(BM_AddFIlist)->Unit(benchmark::kMillisecond)->Iterations(15);
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
-  platform::InitScheduler();
   platform::SetExecutableFileForTesting(QStringLiteral(TAVON_BUNDLE_EXE));
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return bench_main::RunBenchmarks(argc, argv);
 }
