@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QMenu>
 #include <QTest>
 #include <QToolButton>
@@ -314,6 +315,52 @@ TEST_F(WindowToolbarTest, AClickOnAButtonRunsItsCommand) {
   window->ToolbarItemEnableSet(605, false);
   QTest::mouseClick(stop, Qt::LeftButton);
   EXPECT_FALSE(window->pStopThread1);
+}
+
+// Pressed by assistive technology or from the keyboard, a button runs its command through the window's click
+// handling, in every display mode; a disabled command runs from none of them.
+TEST_F(WindowToolbarTest, PressesAndKeysRunTheCommandsAsAClickDoes) {
+  window_test::FreshWindow window;
+  const auto button = [&](const QString& identifier) {
+    return ViewOf(*window)->ButtonFor(ItemNamed(*window, identifier));
+  };
+  const auto accessiblePress = [&](const QString& identifier) {
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(button(identifier));
+    ASSERT_NE(face, nullptr);
+    ASSERT_NE(face->actionInterface(), nullptr);
+    face->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+  };
+  for (const qint64 mode : {1, 2, 3}) {
+    SCOPED_TRACE(mode);
+    Send(ToolbarOf(*window), "setDisplayMode:", {mode});
+    window->ToolbarItemEnableSet(605, true);
+    window_test::Settle(20);
+
+    window->pStopThread1 = window->pStopThread2 = false;
+    accessiblePress(kStop);
+    EXPECT_TRUE(window_test::WaitFor([&] { return window->pStopThread1 && window->pStopThread2; }, 2000));
+    EXPECT_FALSE(Send(ControlOf(*window, kStop), "isSelectedForSegment:", {0}).ToBool());
+    window->pStopThread1 = window->pStopThread2 = false;
+    QTest::keyClick(button(kStop), Qt::Key_Return);
+    EXPECT_TRUE(window->pStopThread1 && window->pStopThread2);
+
+    dialogs_->ClearEvents();
+    dialogs_->QueueAnswer(platform::DialogButton::Cancel);
+    accessiblePress(kClear);
+    EXPECT_TRUE(window_test::WaitFor(
+        [&] { return dialogs_->EventsOf(platform::ScriptedDialogs::Kind::MessageDialog).size() == 1; }, 2000));
+    EXPECT_EQ(dialogs_->Events().back().spec.message, QStringLiteral("本当にクリアしますか？"));
+
+    // The removal is off until something is listed: no press, key or click reaches it.
+    dialogs_->ClearEvents();
+    ASSERT_FALSE(button(kDelete)->isEnabled());
+    accessiblePress(kDelete);
+    QTest::keyClick(button(kDelete), Qt::Key_Space);
+    QTest::keyClick(button(kDelete), Qt::Key_Return);
+    QTest::mouseClick(button(kDelete), Qt::LeftButton);
+    window_test::Settle(150);
+    EXPECT_TRUE(dialogs_->Events().empty());
+  }
 }
 
 TEST_F(WindowToolbarTest, MenuFormsFollowTheCommandStates) {

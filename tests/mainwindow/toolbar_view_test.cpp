@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
+#include <QApplication>
 #include <QComboBox>
+#include <QLabel>
 #include <QListWidget>
 #include <QMenu>
 #include <QTest>
@@ -31,6 +34,29 @@ QColor InkOf(const QIcon& icon, QIcon::Mode mode) {
     }
   }
   return {};
+}
+
+QAccessibleInterface* AccessibleOf(QWidget* widget) {
+  QAccessibleInterface* face = QAccessible::queryAccessibleInterface(widget);
+  return face != nullptr && face->actionInterface() != nullptr ? face : nullptr;
+}
+
+// Runs `inside` from within the menu's own event loop once it has opened, and closes the menu after it.
+// Answers whether it opened.
+bool WhileOpen(
+    QMenu* menu, const std::function<void()>& start, const std::function<void()>& inside = [] {}) {
+  bool opened = false;
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, menu, [&] {
+    if (opened || QApplication::activePopupWidget() != menu) return;
+    opened = true;
+    inside();
+    menu->close();
+  });
+  poll.start(5);
+  start();
+  window_test::WaitFor([&] { return opened && !menu->isVisible(); }, 5000);
+  return opened;
 }
 
 // A window of its own with the toolbar on it; the click handler records, the validation handler answers
@@ -89,9 +115,10 @@ TEST_F(ViewTest, AButtonSendsItsControlAndALabelItsMenuForm) {
   ASSERT_EQ(clicks_.size(), 1u);
   const Id control = ControlOf(window_, kSelect);
   EXPECT_EQ(clicks_[0], control);
-  // The handler sees the clicked segment selected; nobody cleared it here.
+  // The handler sees the clicked segment selected; nobody cleared it here, yet the button is not left down.
   EXPECT_EQ(Send(control, "selectedSegment").ToInteger(), 0);
-  EXPECT_TRUE(Button(kSelect)->isChecked());
+  EXPECT_FALSE(Button(kSelect)->isChecked());
+  EXPECT_FALSE(Button(kSelect)->isDown());
 
   // A disabled segment is drawn disabled and cannot be clicked.
   Send(ControlOf(window_, kFinder), "setEnabled:forSegment:", {false, 0});
@@ -107,6 +134,139 @@ TEST_F(ViewTest, AButtonSendsItsControlAndALabelItsMenuForm) {
   ASSERT_EQ(clicks_.size(), 2u);
   EXPECT_EQ(clicks_[1], Send(ItemNamed(window_, kFinder), "menuFormRepresentation").ToId());
   EXPECT_EQ(Send(clicks_[1], "tag").ToInteger(), 604);
+}
+
+// In every display mode each command is a push button whose one action, Press, and whose keys do what a
+// click does, and leave it drawn as it was; a disabled command has no action and takes no key.
+TEST_F(ViewTest, AssistiveTechnologyAndKeysPressTheButtonsAsAClickDoes) {
+  // The handler sees what a click sends: the control in the icon modes, the menu form by label only.
+  const auto sent = [this](const QString& identifier, qint64 mode) {
+    const Id item = ItemNamed(window_, identifier);
+    return mode == 3 ? Send(item, "menuFormRepresentation").ToId() : Send(item, "view").ToId();
+  };
+  const struct {
+    const char* how;
+    std::function<void(QToolButton*)> press;
+  } presses[] = {
+      {"press action",
+       [](QToolButton* button) {
+         AccessibleOf(button)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+       }},
+      {"space", [](QToolButton* button) { QTest::keyClick(button, Qt::Key_Space); }},
+      {"return", [](QToolButton* button) { QTest::keyClick(button, Qt::Key_Return); }},
+      {"enter", [](QToolButton* button) { QTest::keyClick(button, Qt::Key_Enter, Qt::KeypadModifier); }},
+  };
+  for (const qint64 mode : {1, 2, 3}) {
+    SetMode(mode);
+    // Disabled: a segment that is off in the icon modes, a command that validates to off by label only.
+    Send(ControlOf(window_, kFinder), "setEnabled:forSegment:", {mode == 3, 0});
+    const QString disabled = mode == 3 ? kDelete : kFinder;
+    for (const QString& identifier : {kAuto, kDelete, kSelect, kFinder, kStop, kClear}) {
+      const std::string trace = identifier.toStdString() + " in mode " + std::to_string(mode);
+      QToolButton* button = Button(identifier);
+      ASSERT_NE(button, nullptr) << trace;
+      QAccessibleInterface* face = AccessibleOf(button);
+      ASSERT_NE(face, nullptr) << trace;
+      EXPECT_EQ(face->role(), QAccessible::PushButton) << trace;
+      EXPECT_EQ(face->text(QAccessible::Name), Send(ItemNamed(window_, identifier), "label").ToText()) << trace;
+      EXPECT_TRUE(face->state().focusable) << trace;
+      EXPECT_FALSE(face->state().checkable) << trace;
+      const bool enabled = identifier != disabled;
+      EXPECT_EQ(face->state().disabled, !enabled) << trace;
+      EXPECT_EQ(face->actionInterface()->actionNames(),
+                enabled ? QStringList{QAccessibleActionInterface::pressAction()} : QStringList{})
+          << trace;
+      for (const auto& [how, press] : presses) {
+        clicks_.clear();
+        press(button);
+        if (enabled) {
+          EXPECT_TRUE(window_test::WaitFor([&] { return !clicks_.empty(); }, 2000)) << trace << " " << how;
+        }
+        window_test::Settle(enabled ? 0 : 150);
+        EXPECT_EQ(clicks_, enabled ? std::vector<Id>{sent(identifier, mode)} : std::vector<Id>{})
+            << trace << " " << how;
+        EXPECT_FALSE(button->isDown()) << trace << " " << how;
+        EXPECT_FALSE(button->isChecked()) << trace << " " << how;
+        EXPECT_FALSE(face->state().pressed) << trace << " " << how;
+      }
+    }
+  }
+}
+
+// The press returns to its caller before the command runs, so a command that opens a dialog does not hold
+// up the screen reader that pressed it.
+TEST_F(ViewTest, ThePressActionReturnsBeforeTheCommandRuns) {
+  QAccessibleInterface* face = AccessibleOf(Button(kAuto));
+  face->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+  EXPECT_TRUE(clicks_.empty());
+  ASSERT_TRUE(window_test::WaitFor([&] { return !clicks_.empty(); }, 2000));
+  EXPECT_EQ(clicks_, std::vector<Id>{ControlOf(window_, kAuto)});
+
+  // A command switched off between the press and its end does not run.
+  clicks_.clear();
+  face->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+  Send(ControlOf(window_, kAuto), "setEnabled:forSegment:", {false, 0});
+  window_test::Settle(200);
+  EXPECT_TRUE(clicks_.empty());
+}
+
+TEST_F(ViewTest, TabGoesThroughTheButtonsInTheirOrderThenToTheOverflowButton) {
+  window_.SetMinimumSize(100, 100);
+  window_.SetSize(360, 300);
+  window_test::Settle(50);
+  ASSERT_TRUE(View()->OverflowButton()->isVisible());
+  QList<QWidget*> expected;
+  for (const QString& identifier : {kAuto, kDelete, kSelect, kFinder, kStop, kClear}) {
+    if (QToolButton* button = Button(identifier)) expected << button;
+  }
+  ASSERT_GE(expected.size(), 2);
+  expected << View()->OverflowButton();
+  QWidget* top = window_.NativeHandle();
+  top->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(top));
+  expected.front()->setFocus(Qt::TabFocusReason);
+  QList<QWidget*> reached{QApplication::focusWidget()};
+  while (reached.size() < expected.size()) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    reached << QApplication::focusWidget();
+  }
+  EXPECT_EQ(reached, expected);
+}
+
+TEST_F(ViewTest, TheOverflowButtonIsANamedMenuButtonForKeysAndAssistiveTechnology) {
+  window_.SetMinimumSize(100, 100);
+  window_.SetSize(300, 300);
+  window_test::Settle(50);
+  QToolButton* overflow = View()->OverflowButton();
+  ASSERT_TRUE(overflow->isVisible());
+  QAccessibleInterface* face = AccessibleOf(overflow);
+  ASSERT_NE(face, nullptr);
+  EXPECT_EQ(face->role(), QAccessible::ButtonMenu);
+  EXPECT_EQ(face->text(QAccessible::Name), QStringLiteral("その他のボタン"));
+  EXPECT_TRUE(face->state().focusable);
+  EXPECT_EQ(face->actionInterface()->actionNames(), QStringList{QAccessibleActionInterface::showMenuAction()});
+
+  // The action returns first; the menu opens after.
+  QMenu* menu = View()->OverflowMenu();
+  EXPECT_TRUE(WhileOpen(menu, [&] {
+    face->actionInterface()->doAction(QAccessibleActionInterface::showMenuAction());
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+  }));
+
+  // From the keyboard: Return opens the menu, whose last item is chosen with the arrow keys.
+  for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Space}) {
+    clicks_.clear();
+    EXPECT_TRUE(WhileOpen(
+        menu, [&] { QTest::keyClick(overflow, key); },
+        [&] {
+          QTest::keyClick(menu, Qt::Key_Up);
+          QTest::keyClick(menu, Qt::Key_Return);
+        }))
+        << key;
+    window_test::Settle(20);
+    ASSERT_EQ(clicks_.size(), 1u) << key;
+    EXPECT_EQ(Send(clicks_[0], "tag").ToInteger(), 606) << key;
+  }
 }
 
 TEST_F(ViewTest, ANarrowWindowMovesItemsIntoTheOverflowMenu) {
@@ -151,6 +311,16 @@ TEST_F(ViewTest, CustomisationDialogEditsTheArrangement) {
   platform::ToolbarCustomizeDialog* dialog = View()->RunCustomizationPalette();
   ASSERT_NE(dialog, nullptr);
   EXPECT_TRUE(dialog->isVisible());
+  // Each list is named by the heading a sighted user reads over it.
+  for (QListWidget* list : {dialog->Arrangement(), dialog->Palette()}) {
+    QString heading;
+    for (QLabel* label : dialog->findChildren<QLabel*>()) {
+      if (label->buddy() == list) heading = label->text();
+    }
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(list)->text(QAccessible::Name), heading);
+  }
+  EXPECT_EQ(dialog->Arrangement()->accessibleName(), QStringLiteral("ツールバーの項目"));
+  EXPECT_EQ(dialog->Palette()->accessibleName(), QStringLiteral("追加できる項目"));
   EXPECT_EQ(Texts(dialog->Palette()),
             (QStringList{QStringLiteral("自動で取得"), QStringLiteral("ゴミ箱に移動"), QStringLiteral("指定場所を探す"),
                          QStringLiteral("Finderに表示"), QStringLiteral("中止"), QStringLiteral("リストをクリア"),

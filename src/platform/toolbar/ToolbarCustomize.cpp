@@ -33,6 +33,15 @@ QPushButton* AddButton(QBoxLayout* layout, const QString& text, QObject* context
   return button;
 }
 
+// The heading over a list, which is also the list's name to assistive technology, so a screen reader says
+// what sighted users read.
+QLabel* ListLabel(const QString& text, QWidget* list) {
+  auto* label = new QLabel(text);
+  label->setBuddy(list);
+  list->setAccessibleName(text);
+  return label;
+}
+
 }  // namespace
 
 ToolbarCustomizeDialog::ToolbarCustomizeDialog(const std::shared_ptr<objc::ToolbarObject>& toolbar, QWidget* parent)
@@ -64,8 +73,8 @@ ToolbarCustomizeDialog::ToolbarCustomizeDialog(const std::shared_ptr<objc::Toolb
   edit->addStretch();
 
   auto* lists = new QGridLayout;
-  lists->addWidget(new QLabel(QStringLiteral("ツールバーの項目")), 0, 0);
-  lists->addWidget(new QLabel(QStringLiteral("追加できる項目")), 0, 2);
+  lists->addWidget(ListLabel(QStringLiteral("ツールバーの項目"), arrangement_), 0, 0);
+  lists->addWidget(ListLabel(QStringLiteral("追加できる項目"), palette_), 0, 2);
   lists->addWidget(arrangement_, 1, 0);
   lists->addLayout(edit, 1, 1);
   lists->addWidget(palette_, 1, 2);

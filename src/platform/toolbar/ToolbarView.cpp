@@ -1,8 +1,11 @@
 #include "platform/toolbar/ToolbarView.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QAction>
 #include <QActionGroup>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QPainter>
 #include <QTimer>
@@ -28,6 +31,12 @@ constexpr int kSpaceWidth = 16;
 constexpr int kFlexibleMinWidth = 8;
 constexpr int kMargin = 2;
 
+// What assistive technology calls the overflow button, which shows only "»".
+const QString& OverflowButtonName() {
+  static const QString name = QStringLiteral("その他のボタン");
+  return name;
+}
+
 // An error that escapes a command goes where every unhandled error goes; the toolbar carries on.
 template <typename Fn>
 void Guarded(Fn&& fn) {
@@ -50,6 +59,74 @@ QPixmap Tinted(const QImage& picture, const QColor& colour) {
 void SendAction(const Id& target, const objc::Sel& action, const Id& sender) {
   if (action.ArgumentCount() != 1 || !objc::RespondsToSelector(target, action)) return;
   Guarded([&] { objc::Send(target, action, {sender}); });
+}
+
+// A button of the toolbar that the keyboard and assistive technology work as the mouse does. Tab reaches
+// it, while a mouse click leaves the focus where the user had it; Return and Enter press it as Space does.
+class ToolbarButton : public QToolButton {
+ public:
+  explicit ToolbarButton(QWidget* parent) : QToolButton(parent) {
+    setAutoRaise(true);
+    setFocusPolicy(Qt::TabFocus);
+  }
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override {
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (!enter || (event->modifiers() & ~Qt::KeypadModifier) != 0) {
+      QToolButton::keyPressEvent(event);
+      return;
+    }
+    if (!event->isAutoRepeat()) click();
+  }
+};
+
+// A command button is a push button with one action, Press; the overflow button is a menu button whose one
+// action shows its menu. Each returns to its caller first: the press runs through the button's own click,
+// as Space does, and the menu opens once the caller has its answer, since the command and the menu may hold
+// the event loop for as long as the user takes.
+class ToolbarButtonAccessible : public QAccessibleWidget {
+ public:
+  explicit ToolbarButtonAccessible(ToolbarButton* button) : QAccessibleWidget(button) {}
+
+  QAccessible::Role role() const override { return HasMenu() ? QAccessible::ButtonMenu : QAccessible::PushButton; }
+
+  QString text(QAccessible::Text kind) const override {
+    if (kind == QAccessible::Name && widget()->accessibleName().isEmpty()) return Button()->text();
+    return QAccessibleWidget::text(kind);
+  }
+
+  QAccessible::State state() const override {
+    QAccessible::State state = QAccessibleWidget::state();
+    state.pressed = Button()->isDown();
+    state.hasPopup = HasMenu();
+    return state;
+  }
+
+  QStringList actionNames() const override {
+    if (!widget()->isEnabled()) return {};
+    return {HasMenu() ? showMenuAction() : pressAction()};
+  }
+
+  void doAction(const QString& name) override {
+    if (!actionNames().contains(name)) return;
+    if (!HasMenu()) {
+      Button()->animateClick();
+      return;
+    }
+    QTimer::singleShot(0, Button(), [button = QPointer<QToolButton>(Button())] {
+      if (button != nullptr && button->isEnabled() && button->isVisible()) button->showMenu();
+    });
+  }
+
+ private:
+  QToolButton* Button() const { return static_cast<QToolButton*>(widget()); }
+  bool HasMenu() const { return Button()->menu() != nullptr; }
+};
+
+QAccessibleInterface* ToolbarButtonAccessibleFactory(const QString&, QObject* object) {
+  if (auto* button = dynamic_cast<ToolbarButton*>(object)) return new ToolbarButtonAccessible(button);
+  return nullptr;
 }
 
 }  // namespace
@@ -128,6 +205,11 @@ struct ToolbarView::Entry {
 ToolbarView::ToolbarView(const std::shared_ptr<objc::ToolbarObject>& toolbar, Window& window)
     : toolbar_(toolbar), window_(window) {
   AssertMainThread("ToolbarView::ToolbarView");
+  static const bool accessibleButtons = [] {
+    QAccessible::installFactory(&ToolbarButtonAccessibleFactory);
+    return true;
+  }();
+  (void)accessibleButtons;
   setObjectName(toolbar->identifier);
   setMovable(false);
   setFloatable(false);
@@ -144,11 +226,11 @@ ToolbarView::ToolbarView(const std::shared_ptr<objc::ToolbarObject>& toolbar, Wi
   strip_ = new Strip(*this);
   overflowMenu_ = new QMenu(this);
   connect(overflowMenu_, &QMenu::aboutToShow, this, [this] { FillOverflowMenu(); });
-  overflowButton_ = new QToolButton(strip_);
+  overflowButton_ = new ToolbarButton(strip_);
   overflowButton_->setObjectName(QStringLiteral("overflow"));
   overflowButton_->setText(QStringLiteral("»"));
-  overflowButton_->setAutoRaise(true);
-  overflowButton_->setFocusPolicy(Qt::NoFocus);
+  overflowButton_->setAccessibleName(OverflowButtonName());
+  overflowButton_->setToolTip(OverflowButtonName());
   overflowButton_->setPopupMode(QToolButton::InstantPopup);
   overflowButton_->setMenu(overflowMenu_);
   overflowButton_->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; }"));
@@ -186,6 +268,7 @@ void ToolbarView::Rebuild() {
     if (entry->button != nullptr) height = std::max(height, entry->button->sizeHint().height());
   }
   stripHeight_ = height;
+  SetTabOrder();
   updateGeometry();
   Relayout();
   ValidateVisibleItems();
@@ -201,9 +284,7 @@ void ToolbarView::AddEntry(const Id& item, qint64 mode) {
   } else if (native.identifier == objc::ToolbarFlexibleSpaceItemIdentifier()) {
     entry->kind = Entry::Kind::FlexibleSpace;
   } else {
-    auto* button = new QToolButton(strip_);
-    button->setAutoRaise(true);
-    button->setFocusPolicy(Qt::NoFocus);
+    auto* button = new ToolbarButton(strip_);
     button->setIconSize(iconSize());
     button->setText(native.label);
     button->setToolTip(native.toolTip);
@@ -217,7 +298,10 @@ void ToolbarView::AddEntry(const Id& item, qint64 mode) {
       default:
         button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     }
-    connect(button, &QToolButton::clicked, this, [this, item] { Clicked(item); });
+    // A press that assistive technology started ends a moment later, by which time the command may be off.
+    connect(button, &QToolButton::clicked, this, [this, item, button] {
+      if (button->isEnabled()) Clicked(item);
+    });
     if (auto control = objc::As<objc::SegmentedControlObject>(native.view)) {
       if (mode != 3) entry->minWidth = static_cast<int>(std::clamp(control->frame.width, 0.0, 400.0));
       control->Cell().changed = [view = QPointer<ToolbarView>(this), weak = std::weak_ptr<objc::Object>(item)] {
@@ -240,16 +324,25 @@ void ToolbarView::Refresh(Entry& entry) {
   const auto& native = objc::Self<objc::ToolbarItemObject>(entry.item);
   if (toolbar->DisplayMode() == 3) {
     button->setIcon(QIcon());
-    button->setCheckable(false);
     return;
   }
   button->setIcon(ToolbarItemIcon(entry.item, palette()));
   auto control = objc::As<objc::SegmentedControlObject>(native.view);
   const objc::Segment* segment =
       control != nullptr && !control->Cell().segments.empty() ? &control->Cell().segments.front() : nullptr;
+  // The segment's selection is not drawn: a command button is pressed and let go, never left down.
   button->setEnabled(control != nullptr ? segment != nullptr && segment->enabled : native.enabled);
-  button->setCheckable(segment != nullptr);
-  button->setChecked(segment != nullptr && segment->selected);
+}
+
+// Tab goes through the buttons in the order they are drawn, then to the overflow button at the end.
+void ToolbarView::SetTabOrder() {
+  QWidget* previous = nullptr;
+  for (const auto& entry : entries_) {
+    if (entry->button == nullptr) continue;
+    if (previous != nullptr) QWidget::setTabOrder(previous, entry->button);
+    previous = entry->button;
+  }
+  if (previous != nullptr) QWidget::setTabOrder(previous, overflowButton_);
 }
 
 void ToolbarView::RefreshItem(const Id& item) {

@@ -73,6 +73,7 @@ class ToolbarView : public QToolBar {
   void RefreshItem(const objc::Id& item);
   void Clicked(const objc::Id& item);
   void Relayout();
+  void SetTabOrder();
   void ShowCommandStates(const std::vector<objc::Id>& items);
   void FillOverflowMenu();
   void ScheduleValidation();
