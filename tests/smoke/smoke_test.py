@@ -131,8 +131,11 @@ class Session:
         return child
 
     def run(self, argv, limit=10):
-        return subprocess.run(argv, env=self.env, stdin=subprocess.DEVNULL, capture_output=True, text=True,
-                              timeout=limit, check=False)
+        try:
+            return subprocess.run(argv, env=self.env, stdin=subprocess.DEVNULL, capture_output=True, text=True,
+                                  timeout=limit, check=False)
+        except subprocess.TimeoutExpired:
+            raise Failure(f"{argv[0]} {argv[1]} did not finish within {limit} s") from None
 
     def start_x_server(self):
         read_end, write_end = os.pipe()
