@@ -49,6 +49,9 @@ const Case kCases[] = {
     {"-link to a file", Shape::FileLink},
     {"link to a folder $(x)", Shape::FolderLink},
     {"dangling \xfe link", Shape::DanglingLink},
+    // Names too long for the Trash to hold with ".trashinfo" after them.
+    {QString(85, QChar(0x3042)).toUtf8(), Shape::Folder},
+    {QByteArray(125, '\x83').replace("\x83", "\x83\x65"), Shape::File},
 };
 
 const char* KindOf(Shape shape) {
@@ -144,8 +147,8 @@ std::vector<std::string> Listing(const QByteArray& folder, const QByteArray& tra
   std::vector<std::string> lines;
   Walk(folder, [&](const QByteArray& path, const struct stat& info) {
     if (path == trash || path.startsWith(trash + '/')) return;
-    std::string line = Printable(QByteArrayView(path).sliced(folder.size())) + " mode " +
-                       std::to_string(info.st_mode & 07777) + ' ';
+    std::string line =
+        Printable(QByteArrayView(path).sliced(folder.size())) + " mode " + std::to_string(info.st_mode & 07777) + ' ';
     if (S_ISLNK(info.st_mode)) {
       char target[4096];
       const ssize_t size = ::readlink(path.constData(), target, sizeof target);
@@ -243,7 +246,7 @@ class TrashMatrixTest : public toolbar_test::ToolbarFixture {
         break;
       case Shape::Folder:
         MakeFolder(path);
-        MakeFile(path + "/inner " + c.name, "inner");
+        MakeFile(path + "/inner " + c.name.left(60), "inner");
         MakeFile(path + "/.hidden", "hidden", 0600);
         MakeFolder(path + "/empty", 0700);
         MakeFolder(path + "/sub");
@@ -325,8 +328,8 @@ TEST_F(TrashMatrixTest, EachItemGoesToTheTrashAndComesBackByteForByte) {
   ASSERT_EQ(trashed.size(), paths.size());
   for (std::size_t i = 0; i < paths.size(); ++i) {
     SCOPED_TRACE(Printable(kCases[i].name));
-    const auto entry = std::find_if(trashed.begin(), trashed.end(),
-                                    [&](const Trashed& each) { return each.original == paths[i]; });
+    const auto entry =
+        std::find_if(trashed.begin(), trashed.end(), [&](const Trashed& each) { return each.original == paths[i]; });
     ASSERT_NE(entry, trashed.end());
     EXPECT_TRUE(Lexists(entry->stored));
     const QByteArray folder = paths[i].left(paths[i].lastIndexOf('/'));
