@@ -24,10 +24,10 @@ if [ -L "$bare" ]; then
   item=$bare
 fi
 
-# gio names the Trash's info file after the item plus ".trashinfo" (and a number when the name is taken), so
-# a name near the 255 bytes a file name may hold (some 80 Japanese characters) cannot go to the Trash through it.
-# Such an item goes to the home Trash here, as the freedesktop.org layout has it, under a shortened name; its
-# info file keeps the whole path, so it is restored under its own name.
+# gio names the Trash's info file after the item plus ".trashinfo" (and a number when the name is taken),
+# so a name near the 255 bytes a file name may hold (some 80 Japanese characters) cannot go to the Trash
+# through it. Such an item goes to the home Trash here, as the freedesktop.org layout has it, under a
+# shortened name; its info file keeps the whole path, so it is restored under its own name.
 long_name_limit=200
 
 # The path with every byte but the unreserved ones and "/" written as %XX.
