@@ -498,4 +498,9 @@ void Thread::Event_Error(const QString& message) {
 
 void JoinAllThreads() { ThreadAccess::JoinAll(); }
 
+std::size_t UnjoinedThreadCount() {
+  std::lock_guard lock(S().mutex);
+  return S().running.size() + S().finished.size();
+}
+
 }  // namespace platform

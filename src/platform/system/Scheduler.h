@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -109,5 +110,7 @@ void SetThreadErrorPresenter(void (*present)(const QString& message));
 
 // Every worker that runs: ask them to end is the callers' affair; this waits for all of them (at quit).
 void JoinAllThreads();
+// Workers whose system thread has not been joined yet: those still running and those ended but not reaped.
+std::size_t UnjoinedThreadCount();
 
 }  // namespace platform

@@ -1,0 +1,235 @@
+// Quitting through the quit item while a run is under way, started by the toolbar's own buttons: the worker
+// stops at a safe point and is joined, the event loop ends with exit status 0, and no item is left half moved
+// to the Trash, even when the trash command hangs. Each test quits its application for good, so ctest runs
+// each in a process of its own.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <QAction>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTimer>
+#include <QToolButton>
+#include <chrono>
+
+#include "application/MenuBar1.h"
+#include "application/Startup.h"
+#include "mainwindow/ToolbarTestSupport.h"
+#include "platform/ui/Menu.h"
+#include "support/HomeFixture.h"
+
+namespace {
+
+using toolbar_test::ItemNamed;
+using toolbar_test::ViewOf;
+using window_test::WaitFor;
+
+constexpr std::chrono::milliseconds kScriptLimit{3000};
+
+// Puts a folder of stand-in commands first on PATH for the life of the object.
+class ScopedPath {
+ public:
+  explicit ScopedPath(const QString& folder) : saved_(qgetenv("PATH")) {
+    qputenv("PATH", QFile::encodeName(folder) + ':' + saved_);
+  }
+  ~ScopedPath() { qputenv("PATH", saved_); }
+  ScopedPath(const ScopedPath&) = delete;
+  ScopedPath& operator=(const ScopedPath&) = delete;
+
+ private:
+  QByteArray saved_;
+};
+
+class QuitDuringRunTest : public toolbar_test::ToolbarFixture {
+ protected:
+  QuitDuringRunTest() {
+    Startup::ApplicationAddMenuHandlers(*app_);
+    Globals::SetScriptTimeLimitForTesting(kScriptLimit);
+  }
+  ~QuitDuringRunTest() override {
+    Globals::SetScriptTimeLimitForTesting(std::nullopt);
+    Thread1::SetRunBodyForTesting(nullptr);
+    window_.reset();
+    Window1::ResetInstance();
+  }
+
+  // Starts the application as the process does, runs the scenario from its event loop, and answers the exit
+  // status once the loop has ended.
+  int RunApplication(const std::function<void(Window1&)>& scenario) {
+    return app_->Run([&] {
+      Startup::MakeDefaultView(*app_, &Window1::OpenMainWindow);
+      window_ = Window1::Instance();
+      QTimer::singleShot(0, [&] { scenario(*window_); });
+    });
+  }
+
+  void Click(Window1& window, const QString& identifier) {
+    QToolButton* button = ViewOf(window)->ButtonFor(ItemNamed(window, identifier));
+    ASSERT_NE(button, nullptr);
+    ASSERT_TRUE(button->isEnabled());
+    QTest::mouseClick(button, Qt::LeftButton);
+  }
+
+  // The quit item, chosen as the user chooses it; answers how long the quit held the main thread.
+  qint64 Quit() {
+    QElapsedTimer clock;
+    clock.start();
+    MenuBar1::Instance().Find(QStringLiteral("FileQuit"))->NativeAction()->trigger();
+    EXPECT_TRUE(app_->IsQuitting());
+    return clock.elapsed();
+  }
+
+  std::unique_ptr<App> app_ = Startup::NewAppInstance();
+  std::shared_ptr<Window1> window_;
+};
+
+// --- A collection or a folder search ----------------------------------------------------------------------
+
+struct CollectionCase {
+  const char* name;
+  const char* identifier;  // the toolbar item
+  bool search;
+  const char* stopMark;
+};
+
+const CollectionCase kCollections[] = {
+    {"automatic_collection", "My Open Toolbar Item", false, "killAuto"},
+    {"folder_search", "My Save As Toolbar Item", true, "killFind"},
+};
+
+void PrintTo(const CollectionCase& c, std::ostream* out) { *out << c.name; }
+
+class QuitDuringCollectionTest : public QuitDuringRunTest, public ::testing::WithParamInterface<CollectionCase> {};
+
+TEST_P(QuitDuringCollectionTest, TheWorkerStopsAtAPollingPointAndIsJoined) {
+  const CollectionCase& c = GetParam();
+  testing_support::HomeFixture homeFixture(tree_);
+  homeFixture.WriteStandardHome();
+  for (const char* name : {"a/b/c/note.txt", "a/letter.qlt", "d/e/f"}) {
+    tree_.File(QStringLiteral("search/") + QString::fromLatin1(name), "x");
+  }
+  const QStringList before = testing_support::HomeListing(tree_.Path(QStringLiteral("home")));
+
+  // The real collection, run over and over, so that the quit comes in the middle of one; only a stop at one
+  // of its polling points ends the worker.
+  std::atomic<int> passes{0};
+  Thread1::SetRunBodyForTesting([&](Thread1& t) {
+    for (;;) {
+      c.search ? t.FindItem() : t.GetItem();
+      ++passes;
+    }
+  });
+  if (c.search) dialogs_->QueueFolder(tree_.Item(QStringLiteral("search")));
+
+  qint64 held = -1;
+  const int status = RunApplication([&](Window1& window) {
+    Click(window, QString::fromLatin1(c.identifier));
+    ASSERT_TRUE(WaitFor([&] { return passes >= 2; }));
+    held = Quit();
+  });
+
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(platform::UnjoinedThreadCount(), 0u);
+  EXPECT_EQ(window_->pMode, QString::fromLatin1(c.stopMark));
+  EXPECT_LT(held, 10000);
+  EXPECT_TRUE(dialogs_->Messages().empty());
+  EXPECT_EQ(testing_support::HomeListing(tree_.Path(QStringLiteral("home"))), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, QuitDuringCollectionTest, ::testing::ValuesIn(kCollections),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+// --- A removal ----------------------------------------------------------------------------------------------
+
+struct RemovalCase {
+  const char* name;
+  // The body of the stand-in "gio" that the removal script runs; it has made $MARKS/<its pid> first. $3 is
+  // the item.
+  const char* gio;
+  int trashed;  // how many of the items are in the Trash after the quit
+};
+
+const RemovalCase kRemovals[] = {
+    // The move under way when the quit comes is finished; no other begins.
+    {"trash_command_finishes", "sleep 1; exec /usr/bin/gio \"$@\"", 1},
+    {"trash_command_hangs", "exec sleep 600", 0},
+    // Cut off between the info file and the move, as a command stuck on its rename would be.
+    {"trash_command_hangs_after_the_info_file",
+     "t=$XDG_DATA_HOME/Trash; b=${3%/}; mkdir -p \"$t/info\" \"$t/files\"; "
+     "printf '[Trash Info]\\nPath=%s\\nDeletionDate=2026-01-01T00:00:00\\n' \"$b\" "
+     ">\"$t/info/${b##*/}.trashinfo\"; exec sleep 600",
+     0},
+};
+
+void PrintTo(const RemovalCase& c, std::ostream* out) { *out << c.name; }
+
+class QuitDuringRemovalTest : public QuitDuringRunTest, public ::testing::WithParamInterface<RemovalCase> {
+ protected:
+  QString TrashPath(const char* sub) const { return tree_.Path(QStringLiteral("home/.local/share/Trash/") + QString::fromLatin1(sub)); }
+  QStringList TrashEntries(const char* sub, const QString& suffix = {}) const {
+    QStringList names = QDir(TrashPath(sub)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System);
+    for (QString& name : names) name.chop(suffix.size());
+    names.sort();
+    return names;
+  }
+};
+
+TEST_P(QuitDuringRemovalTest, EveryItemIsInPlaceOrWhollyInTheTrash) {
+  const RemovalCase& c = GetParam();
+  const QString marks = tree_.Folder(QStringLiteral("marks"));
+  tree_.Script(QStringLiteral("bin/gio"), "touch \"$MARKS/$$\"\n" + QByteArray(c.gio) + "\n");
+  qputenv("MARKS", QFile::encodeName(marks));
+  ScopedPath path(tree_.Path(QStringLiteral("bin")));
+
+  std::vector<platform::FolderItem> items;
+  for (const char* name : {"One", "Two", "Three", "Four"}) {
+    const QString folder = QStringLiteral("home/Library/Preferences/") + QString::fromLatin1(name);
+    tree_.File(folder + QStringLiteral("/settings"), name);
+    items.push_back(tree_.Item(folder));
+  }
+  // The list comes from an automatic collection that registers the items, as the lookups do.
+  Thread1::SetRunBodyForTesting([&](Thread1& t) {
+    window_test::AppendGroup(*t.pWin1, QStringLiteral("Prefs"),
+                             {{items[0], "P"}, {items[1], "P"}, {items[2], "P"}, {items[3], "P"}});
+  });
+
+  qint64 held = -1;
+  const int status = RunApplication([&](Window1& window) {
+    ASSERT_TRUE(toolbar_test::ClickAndWait(window, toolbar_test::kAuto));
+    ASSERT_EQ(window.Listbox1()->ListCount(), 5);
+    Thread1::SetRunBodyForTesting(nullptr);
+    dialogs_->QueueAnswer(platform::DialogButton::Action);
+    Click(window, toolbar_test::kDelete);
+    ASSERT_TRUE(WaitFor([&] { return !QDir(marks).isEmpty(); }));
+    held = Quit();
+  });
+
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(platform::UnjoinedThreadCount(), 0u);
+  EXPECT_TRUE(window_->pStopThread2);
+  // A hanging command holds the quit no longer than the scripts' time limit, and is ended with what it
+  // started; its failure, reported while quitting, asks nobody to answer it.
+  EXPECT_LT(held, kScriptLimit.count() + 5000);
+  EXPECT_TRUE(dialogs_->Messages().empty());
+  const QStringList started = QDir(marks).entryList(QDir::Files);
+  EXPECT_EQ(started.size(), 1);
+  for (const QString& pid : started) EXPECT_NE(::kill(pid.toInt(), 0), 0) << "still running: " << pid.toStdString();
+
+  QStringList trashed;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    const bool inPlace = items[i].Exists();
+    EXPECT_EQ(inPlace, static_cast<int>(i) >= c.trashed) << items[i].Name().toStdString();
+    if (!inPlace) trashed.append(items[i].NativePath());
+  }
+  EXPECT_EQ(window_test::TrashedPaths(), trashed);
+  // Nothing in files/ without its info file, no info file without what it describes.
+  EXPECT_EQ(TrashEntries("files"), TrashEntries("info", QStringLiteral(".trashinfo")));
+  EXPECT_EQ(TrashEntries("files").size(), static_cast<qsizetype>(c.trashed));
+}
+
+INSTANTIATE_TEST_SUITE_P(TrashCommands, QuitDuringRemovalTest, ::testing::ValuesIn(kRemovals),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+}  // namespace
