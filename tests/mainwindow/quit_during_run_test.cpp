@@ -7,6 +7,7 @@
 #include <signal.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -165,44 +166,80 @@ const RemovalCase kRemovals[] = {
 
 void PrintTo(const RemovalCase& c, std::ostream* out) { *out << c.name; }
 
-class QuitDuringRemovalTest : public QuitDuringRunTest, public ::testing::WithParamInterface<RemovalCase> {
+// Four checked items, listed by an automatic collection, and a stand-in "gio" first on PATH.
+class RemovalFixture : public QuitDuringRunTest {
  protected:
-  QString TrashPath(const char* sub) const { return tree_.Path(QStringLiteral("home/.local/share/Trash/") + QString::fromLatin1(sub)); }
-  QStringList TrashEntries(const char* sub, const QString& suffix = {}) const {
-    QStringList names = QDir(TrashPath(sub)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System);
-    for (QString& name : names) name.chop(suffix.size());
-    names.sort();
-    return names;
+  RemovalFixture() {
+    qputenv("MARKS", QFile::encodeName(marks_));
+    for (const char* name : {"One", "Two", "Three", "Four"}) {
+      const QString folder = QStringLiteral("home/Library/Preferences/") + QString::fromLatin1(name);
+      tree_.File(folder + QStringLiteral("/settings"), name);
+      items_.push_back(tree_.Item(folder));
+    }
   }
-};
 
-TEST_P(QuitDuringRemovalTest, EveryItemIsInPlaceOrWhollyInTheTrash) {
-  const RemovalCase& c = GetParam();
-  const QString marks = tree_.Folder(QStringLiteral("marks"));
-  tree_.Script(QStringLiteral("bin/gio"), "touch \"$MARKS/$$\"\n" + QByteArray(c.gio) + "\n");
-  qputenv("MARKS", QFile::encodeName(marks));
-  ScopedPath path(tree_.Path(QStringLiteral("bin")));
-
-  std::vector<platform::FolderItem> items;
-  for (const char* name : {"One", "Two", "Three", "Four"}) {
-    const QString folder = QStringLiteral("home/Library/Preferences/") + QString::fromLatin1(name);
-    tree_.File(folder + QStringLiteral("/settings"), name);
-    items.push_back(tree_.Item(folder));
+  void StandInGio(const char* body) const {
+    tree_.Script(QStringLiteral("bin/gio"), "touch \"$MARKS/$$\"\n" + QByteArray(body) + "\n");
   }
-  // The list comes from an automatic collection that registers the items, as the lookups do.
-  Thread1::SetRunBodyForTesting([&](Thread1& t) {
-    window_test::AppendGroup(*t.pWin1, QStringLiteral("Prefs"),
-                             {{items[0], "P"}, {items[1], "P"}, {items[2], "P"}, {items[3], "P"}});
-  });
 
-  qint64 held = -1;
-  const int status = RunApplication([&](Window1& window) {
+  // Lists the items through the toolbar's automatic collection (its lookups scripted to register them),
+  // then starts their removal through the toolbar, the question answered by the given service.
+  void ListAndRemove(Window1& window, platform::ScriptedDialogs& dialogs) {
+    Thread1::SetRunBodyForTesting([this](Thread1& t) {
+      window_test::AppendGroup(*t.pWin1, QStringLiteral("Prefs"),
+                               {{items_[0], "P"}, {items_[1], "P"}, {items_[2], "P"}, {items_[3], "P"}});
+    });
     ASSERT_TRUE(toolbar_test::ClickAndWait(window, toolbar_test::kAuto));
     ASSERT_EQ(window.Listbox1()->ListCount(), 5);
     Thread1::SetRunBodyForTesting(nullptr);
-    dialogs_->QueueAnswer(platform::DialogButton::Action);
+    dialogs.QueueAnswer(platform::DialogButton::Action);
     Click(window, toolbar_test::kDelete);
-    ASSERT_TRUE(WaitFor([&] { return !QDir(marks).isEmpty(); }));
+  }
+
+  // The pids of the stand-in commands that were started; each must have ended.
+  QStringList StartedCommands() const {
+    const QStringList started = QDir(marks_).entryList(QDir::Files);
+    for (const QString& pid : started) EXPECT_NE(::kill(pid.toInt(), 0), 0) << "still running: " << pid.toStdString();
+    return started;
+  }
+
+  QStringList TrashEntries(const char* sub, qsizetype suffixLength = 0) const {
+    QStringList names = QDir(tree_.Path(QStringLiteral("home/.local/share/Trash/") + QString::fromLatin1(sub)))
+                            .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System);
+    for (QString& name : names) name.chop(suffixLength);
+    names.sort();
+    return names;
+  }
+
+  // Every item in its place or in the Trash with its info file, the first `trashed` of them in the Trash;
+  // nothing in files/ without its info file, no info file without what it describes.
+  void ExpectNothingHalfMoved(int trashed) const {
+    QStringList moved;
+    for (std::size_t i = 0; i < items_.size(); ++i) {
+      const bool inPlace = items_[i].Exists();
+      EXPECT_EQ(inPlace, static_cast<int>(i) >= trashed) << items_[i].Name().toStdString();
+      if (!inPlace) moved.append(items_[i].NativePath());
+    }
+    EXPECT_EQ(window_test::TrashedPaths(), moved);
+    EXPECT_EQ(TrashEntries("files"), TrashEntries("info", 10));
+    EXPECT_EQ(TrashEntries("files").size(), static_cast<qsizetype>(trashed));
+  }
+
+  QString marks_ = tree_.Folder(QStringLiteral("marks"));
+  ScopedPath path_{tree_.Folder(QStringLiteral("bin"))};
+  std::vector<platform::FolderItem> items_;
+};
+
+class QuitDuringRemovalTest : public RemovalFixture, public ::testing::WithParamInterface<RemovalCase> {};
+
+TEST_P(QuitDuringRemovalTest, EveryItemIsInPlaceOrWhollyInTheTrash) {
+  const RemovalCase& c = GetParam();
+  StandInGio(c.gio);
+
+  qint64 held = -1;
+  const int status = RunApplication([&](Window1& window) {
+    ListAndRemove(window, *dialogs_);
+    ASSERT_TRUE(WaitFor([&] { return !QDir(marks_).isEmpty(); }));
     held = Quit();
   });
 
@@ -213,23 +250,52 @@ TEST_P(QuitDuringRemovalTest, EveryItemIsInPlaceOrWhollyInTheTrash) {
   // started; its failure, reported while quitting, asks nobody to answer it.
   EXPECT_LT(held, kScriptLimit.count() + 5000);
   EXPECT_TRUE(dialogs_->Messages().empty());
-  const QStringList started = QDir(marks).entryList(QDir::Files);
-  EXPECT_EQ(started.size(), 1);
-  for (const QString& pid : started) EXPECT_NE(::kill(pid.toInt(), 0), 0) << "still running: " << pid.toStdString();
-
-  QStringList trashed;
-  for (std::size_t i = 0; i < items.size(); ++i) {
-    const bool inPlace = items[i].Exists();
-    EXPECT_EQ(inPlace, static_cast<int>(i) >= c.trashed) << items[i].Name().toStdString();
-    if (!inPlace) trashed.append(items[i].NativePath());
-  }
-  EXPECT_EQ(window_test::TrashedPaths(), trashed);
-  // Nothing in files/ without its info file, no info file without what it describes.
-  EXPECT_EQ(TrashEntries("files"), TrashEntries("info", QStringLiteral(".trashinfo")));
-  EXPECT_EQ(TrashEntries("files").size(), static_cast<qsizetype>(c.trashed));
+  EXPECT_EQ(StartedCommands().size(), 1);
+  ExpectNothingHalfMoved(c.trashed);
 }
 
 INSTANTIATE_TEST_SUITE_P(TrashCommands, QuitDuringRemovalTest, ::testing::ValuesIn(kRemovals),
                          [](const auto& param) { return std::string(param.param.name); });
+
+// Scripted dialogs whose message boxes are real modal ones, shown until something ends them.
+class ModalMessages : public platform::ScriptedDialogs {
+ public:
+  void MessageBox(const QString& text) override {
+    ScriptedDialogs::MessageBox(text);
+    platform::MakeQtDialogService()->MessageBox(text);
+  }
+};
+
+using QuitWhileAWorkersMessageIsShownTest = RemovalFixture;
+
+// The worker waits for its message to be answered and the quit waits for the worker: the session's end
+// dismisses the message, and the worker stops before its next item.
+TEST_F(QuitWhileAWorkersMessageIsShownTest, TheSessionsEndDismissesTheMessageAndQuits) {
+  StandInGio("exit 1");
+  auto owned = std::make_unique<ModalMessages>();
+  ModalMessages& dialogs = *owned;
+  platform::SetDialogService(std::move(owned));
+
+  bool shown = false;
+  QTimer watch;
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    if (QApplication::activeModalWidget() == nullptr) return;
+    shown = true;
+    watch.stop();
+    QEvent sessionEnds(QEvent::Quit);
+    QCoreApplication::sendEvent(QCoreApplication::instance(), &sessionEnds);
+  });
+  const int status = RunApplication([&](Window1& window) {
+    watch.start(10);
+    ListAndRemove(window, dialogs);
+  });
+
+  EXPECT_EQ(status, 0);
+  EXPECT_TRUE(shown);
+  EXPECT_EQ(platform::UnjoinedThreadCount(), 0u);
+  EXPECT_EQ(dialogs.Messages(), std::vector<QString>{QStringLiteral("error code: 1")});
+  EXPECT_EQ(StartedCommands().size(), 1);
+  ExpectNothingHalfMoved(0);
+}
 
 }  // namespace

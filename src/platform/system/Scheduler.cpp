@@ -156,12 +156,17 @@ void EndStepMode(Context& ctx) {
   s.changed.notify_all();
 }
 
+// Main thread only.
+int gServingDepth = 0;
+
 void RunCall(MainCall* call) {
+  ++gServingDepth;
   try {
     call->fn();
   } catch (...) {
     call->error = std::current_exception();
   }
+  --gServingDepth;
 }
 
 // Serves the worker's pending call while the main thread waits in Join, Step or JoinAllThreads.
@@ -351,6 +356,8 @@ bool IsMainThread() {
   // Before the scheduler starts, the process's first thread is the main thread.
   return !S().initialised && ::syscall(SYS_gettid) == ::getpid();
 }
+
+bool ServingWorkerCall() { return gServingDepth > 0; }
 
 bool HoldsBaton() { return tContext != nullptr && tContext->holds; }
 

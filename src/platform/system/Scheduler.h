@@ -71,6 +71,10 @@ void RunOnMain(std::function<void()> fn);
 // the main thread is waiting in.
 void RunOnMainAndWait(std::function<void()> fn);
 
+// Whether the main thread is running a worker's call further down its stack (a message it shows, say): until
+// that call returns, its worker can neither go on nor end. Main thread only.
+bool ServingWorkerCall();
+
 // A cooperative worker thread. Create it with std::make_shared, then Run it; it keeps itself alive until
 // its run event ends, so its starter need not hold it. It is released on the main thread.
 class Thread : public std::enable_shared_from_this<Thread> {

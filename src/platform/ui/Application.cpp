@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QDesktopServices>
+#include <QDialog>
 #include <QEvent>
 #include <QFont>
 #include <QFontDatabase>
@@ -86,6 +87,18 @@ std::unique_ptr<QObject> WatchQuitSignals() {
     ::sigaction(signal, &action, nullptr);
   }
   return notifier;
+}
+
+// Each modal window ends as its close box would end it: a dialog gives no answer.
+void EndModalDialogs() {
+  for (QWidget* widget : QApplication::topLevelWidgets()) {
+    if (!widget->isVisible() || !widget->isModal()) continue;
+    if (auto* dialog = qobject_cast<QDialog*>(widget)) {
+      dialog->reject();
+    } else {
+      widget->close();
+    }
+  }
 }
 
 }  // namespace
@@ -230,6 +243,19 @@ bool Application::IsQuitting() const {
 void Application::Quit(int exitStatus) {
   AssertMainThread("Quit");
   if (quitting_) return;
+  if (ServingWorkerCall()) {
+    // A worker waits for a handler further down this stack (its message on the screen, say), and the close
+    // event waits for the workers: neither could go on. The modal dialogs end as if dismissed, and the
+    // request comes again from the event loop once that handler has returned, before the worker goes on.
+    EndModalDialogs();
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [exitStatus] {
+          if (Application* app = Instance()) app->Quit(exitStatus);
+        },
+        Qt::QueuedConnection);
+    return;
+  }
   bool refused = false;
   Guarded([&] { refused = Event_CancelClose(); });
   if (refused || quitting_) return;
