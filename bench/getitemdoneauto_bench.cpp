@@ -7,12 +7,11 @@
 
 #include "WindowBench.h"
 #include "platform/ui/ListBox.h"
+#include "shared/RecordKeys.h"
+
+using namespace RecordKeys;
 
 namespace {
-
-const QString kFname = QStringLiteral("Fname");
-const QString kCellType = QStringLiteral("CellType");
-const QString kCellCheck = QStringLiteral("CellCheck");
 
 // Entries as the collection writes them: a group entry, then one child entry per index of its list.
 std::vector<platform::Dictionary> CollectionEntries(int groups, int children, const platform::Picture& picture) {
@@ -25,18 +24,18 @@ std::vector<platform::Dictionary> CollectionEntries(int groups, int children, co
     group.SetValue(kFname, QStringLiteral("Quillet %1").arg(g));
     group.SetValue(kCellType, qint64{platform::ListBox::kCheckBoxCellType});
     group.SetValue(kCellCheck, true);
-    group.SetValue(QStringLiteral("Cell"), indexList);
+    group.SetValue(kCell, indexList);
     entries.push_back(std::move(group));
     for (int c = 0; c < children; ++c, ++next) {
       platform::Dictionary child;
       child.SetValue(kFname, QStringLiteral("Quillet設定 %1.plist").arg(next));
-      child.SetValue(QStringLiteral("Picture"), picture);
+      child.SetValue(kPicture, picture);
       child.SetValue(kCellType, qint64{platform::ListBox::kCheckBoxCellType});
       child.SetValue(kCellCheck, true);
-      child.SetValue(QStringLiteral("Cell1"), QStringLiteral("2025/01/02 12:34:56"));
-      child.SetValue(QStringLiteral("Cell2"), QStringLiteral("初期設定ファイル"));
-      child.SetValue(QStringLiteral("Cell4"), QStringLiteral("P"));
-      child.SetValue(QStringLiteral("Cell5"), QString::number(next));
+      child.SetValue(kCell1, QStringLiteral("2025/01/02 12:34:56"));
+      child.SetValue(kCell2, QStringLiteral("初期設定ファイル"));
+      child.SetValue(kCell4, QStringLiteral("P"));
+      child.SetValue(kCell5, QString::number(next));
       entries.push_back(std::move(child));
     }
   }
@@ -84,13 +83,13 @@ void BM_Yardstick_PlainRows(benchmark::State& state) {
     for (const platform::Dictionary& entry : window.pList) {
       list->AddRow(entry.Text(kFname));
       const int row = list->LastIndex();
-      list->SetRowPicture(row, entry.Image(QStringLiteral("Picture")).value_or(platform::Picture{}));
+      list->SetRowPicture(row, entry.Image(kPicture).value_or(platform::Picture{}));
       list->SetCellType(row, 0, static_cast<int>(entry.Integer(kCellType)));
       list->SetCellCheck(row, 0, entry.Boolean(kCellCheck));
-      list->SetCell(row, 1, entry.Text(QStringLiteral("Cell1")));
-      list->SetCell(row, 2, entry.Text(QStringLiteral("Cell2")));
-      list->SetCell(row, 4, entry.Text(QStringLiteral("Cell4")));
-      list->SetCell(row, 5, entry.Text(QStringLiteral("Cell5")));
+      list->SetCell(row, 1, entry.Text(kCell1));
+      list->SetCell(row, 2, entry.Text(kCell2));
+      list->SetCell(row, 4, entry.Text(kCell4));
+      list->SetCell(row, 5, entry.Text(kCell5));
     }
   });
 }

@@ -7,17 +7,13 @@
 
 #include "WindowBench.h"
 #include "platform/ui/ListBox.h"
+#include "shared/RecordKeys.h"
+
+using namespace RecordKeys;
 
 namespace {
 
 constexpr int kRows = 200000;
-
-const QString kFname = QStringLiteral("Fname");
-const QString kPicture = QStringLiteral("Picture");
-const QString k1 = QStringLiteral("1");
-const QString k2 = QStringLiteral("2");
-const QString k4 = QStringLiteral("4");
-const QString k5 = QStringLiteral("5");
 
 // Search entries as the folder search writes them.
 std::vector<platform::Dictionary> SearchEntries(const platform::Picture& picture) {
@@ -28,10 +24,11 @@ std::vector<platform::Dictionary> SearchEntries(const platform::Picture& picture
     platform::Dictionary entry;
     entry.SetValue(kFname, name);
     entry.SetValue(kPicture, picture);
-    entry.SetValue(k1, QStringLiteral("2025/01/%1 12:34:%2").arg(1 + i % 28).arg(i % 60, 2, 10, QLatin1Char('0')));
-    entry.SetValue(k2, QStringLiteral("Quillet（書類）"));
-    entry.SetValue(k4, QStringLiteral("DFS"));
-    entry.SetValue(k5, QStringLiteral("/home/user/Documents/仕事/%1/").arg(i / 100) + name);
+    entry.SetValue(kColumn1,
+                   QStringLiteral("2025/01/%1 12:34:%2").arg(1 + i % 28).arg(i % 60, 2, 10, QLatin1Char('0')));
+    entry.SetValue(kColumn2, QStringLiteral("Quillet（書類）"));
+    entry.SetValue(kColumn4, QStringLiteral("DFS"));
+    entry.SetValue(kColumn5, QStringLiteral("/home/user/Documents/仕事/%1/").arg(i / 100) + name);
     entries.push_back(std::move(entry));
   }
   return entries;
@@ -92,10 +89,10 @@ void BM_Yardstick_CopyIntoPlainRows(benchmark::State& state) {
       PlainRow& row = rows.emplace_back();
       row.cells[0] = entry.Text(kFname);
       row.picture = entry.Image(kPicture).value_or(platform::Picture{});
-      row.cells[1] = entry.Text(k1);
-      row.cells[2] = entry.Text(k2);
-      row.cells[4] = entry.Text(k4);
-      row.cells[5] = entry.Text(k5);
+      row.cells[1] = entry.Text(kColumn1);
+      row.cells[2] = entry.Text(kColumn2);
+      row.cells[4] = entry.Text(kColumn4);
+      row.cells[5] = entry.Text(kColumn5);
     }
     benchmark::DoNotOptimize(rows.data());
   }

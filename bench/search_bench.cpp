@@ -22,6 +22,7 @@
 #include <random>
 #include <string>
 
+#include "BenchMain.h"
 #include "application/Catalogue.h"
 #include "collection/Thread1.h"
 #include "mainwindow/Window1.h"
@@ -198,7 +199,6 @@ BENCHMARK(BM_FlatFolder)->Arg(50000)->Arg(100000)->Unit(benchmark::kMillisecond)
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
-  platform::InitScheduler();
   platform::SetExecutableFileForTesting(QStringLiteral(TAVON_BUNDLE_EXE));
   // The shipped catalogue, as the program reads it.
   QFile catalogue(QStringLiteral(TAVON_BUNDLE_DIR "/Contents/Resources/Japanese.lproj/appList.txt"));
@@ -206,10 +206,7 @@ int main(int argc, char** argv) {
   Globals::gItem = Catalogue::Read(catalogue.readAll());
   Catalogue::DeriveAppKinds(Globals::gItem);
 
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
+  const int status = bench_main::RunBenchmarks(argc, argv);
   Window1::ResetInstance();
-  return 0;
+  return status;
 }

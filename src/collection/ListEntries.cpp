@@ -5,6 +5,7 @@
 #include "mainwindow/Window1.h"
 #include "platform/system/Scheduler.h"
 #include "shared/Globals.h"
+#include "shared/RecordKeys.h"
 
 QString KindCodes::Label(const QString& kind) {
   static const std::pair<const QString*, QString> kLabels[] = {
@@ -26,10 +27,10 @@ void Thread1::SetItem(const QString& list, const QString& appLabel) {
   Window1& window = *pWin1;
 
   platform::Dictionary group;
-  group.SetValue(QStringLiteral("Fname"), appLabel);
-  group.SetValue(QStringLiteral("CellType"), qint64{2});
-  group.SetValue(QStringLiteral("CellCheck"), true);
-  group.SetValue(QStringLiteral("Cell"), list);
+  group.SetValue(RecordKeys::kFname, appLabel);
+  group.SetValue(RecordKeys::kCellType, qint64{2});
+  group.SetValue(RecordKeys::kCellCheck, true);
+  group.SetValue(RecordKeys::kCell, list);
   window.pList.push_back(std::move(group));
 
   // Only the fields before the last ":" name indexes.
@@ -37,19 +38,19 @@ void Thread1::SetItem(const QString& list, const QString& appLabel) {
   for (qsizetype i = 0; i + 1 < fields.size(); ++i) {
     const qint64 n = fields[i].toLongLong();
     const platform::Dictionary& found = window.pFI.at(static_cast<std::size_t>(n));
-    const platform::FolderItem item = *found.Item(QStringLiteral("item"));
-    const QString kind = found.Text(QStringLiteral("kind"));
+    const platform::FolderItem item = *found.Item(RecordKeys::kItem);
+    const QString kind = found.Text(RecordKeys::kKind);
 
     platform::Dictionary child;
-    child.SetValue(QStringLiteral("Fname"), item.Name());
-    child.SetValue(QStringLiteral("Picture"), Globals::gMakeListFolIcon(item));
-    child.SetValue(QStringLiteral("CellType"), qint64{2});
-    child.SetValue(QStringLiteral("CellCheck"), true);
+    child.SetValue(RecordKeys::kFname, item.Name());
+    child.SetValue(RecordKeys::kPicture, Globals::gMakeListFolIcon(item));
+    child.SetValue(RecordKeys::kCellType, qint64{2});
+    child.SetValue(RecordKeys::kCellCheck, true);
     // An item gone since it was found still gets a date text: the list tells child rows by it.
-    child.SetValue(QStringLiteral("Cell1"), Globals::gDateTime(item.ModificationDate().value_or(QDateTime())));
-    child.SetValue(QStringLiteral("Cell2"), KindCodes::Label(kind));
-    child.SetValue(QStringLiteral("Cell4"), kind);
-    child.SetValue(QStringLiteral("Cell5"), QString::number(n));
+    child.SetValue(RecordKeys::kCell1, Globals::gDateTime(item.ModificationDate().value_or(QDateTime())));
+    child.SetValue(RecordKeys::kCell2, KindCodes::Label(kind));
+    child.SetValue(RecordKeys::kCell4, kind);
+    child.SetValue(RecordKeys::kCell5, QString::number(n));
     window.pList.push_back(std::move(child));
     platform::Yield();
   }

@@ -8,22 +8,12 @@
 #include "platform/system/Scheduler.h"
 #include "platform/ui/Graphics.h"
 #include "platform/ui/ListBox.h"
+#include "shared/RecordKeys.h"
 
 using namespace Window1Texts;
+using namespace RecordKeys;
 
 namespace {
-
-const QString kItem = QStringLiteral("item");
-const QString kKind = QStringLiteral("kind");
-const QString kCell = QStringLiteral("Cell");
-const QString kCell5 = QStringLiteral("Cell5");
-const QString kCellCheck = QStringLiteral("CellCheck");
-const QString kCellType = QStringLiteral("CellType");
-const QString kCell1 = QStringLiteral("Cell1");
-const QString kCell2 = QStringLiteral("Cell2");
-const QString kCell4 = QStringLiteral("Cell4");
-const QString kFname = QStringLiteral("Fname");
-const QString kPicture = QStringLiteral("Picture");
 
 const QColor kBand(237, 243, 254);
 
@@ -118,18 +108,14 @@ void Window1::GetItemDoneAuto() {
 
 void Window1::GetItemDoneFind() {
   platform::ListBox* list = Listbox1();
-  const QString k1 = QStringLiteral("1");
-  const QString k2 = QStringLiteral("2");
-  const QString k4 = QStringLiteral("4");
-  const QString k5 = QStringLiteral("5");
   for (const platform::Dictionary& entry : pList) {
     list->AddRow(entry.Text(kFname));
     const int row = list->LastIndex();
     list->SetRowPicture(row, entry.Image(kPicture).value_or(platform::Picture{}));
-    list->SetCell(row, 1, entry.Text(k1));
-    list->SetCell(row, 2, entry.Text(k2));
-    list->SetCell(row, 4, entry.Text(k4));
-    list->SetCell(row, 5, entry.Text(k5));
+    list->SetCell(row, 1, entry.Text(kColumn1));
+    list->SetCell(row, 2, entry.Text(kColumn2));
+    list->SetCell(row, 4, entry.Text(kColumn4));
+    list->SetCell(row, 5, entry.Text(kColumn5));
     platform::Yield();
   }
 }

@@ -8,6 +8,7 @@
 #include "platform/ui/ProgressWheel.h"
 #include "platform/ui/Timer.h"
 #include "shared/Globals.h"
+#include "shared/RecordKeys.h"
 
 using namespace Window1Texts;
 
@@ -59,7 +60,7 @@ void Window1::DeleteItem2() {
     if (list->CellCheck(row, 0) && !list->Cell(row, 2).isEmpty()) {
       const auto index = ParseIndex(list->Cell(row, 5));
       if (index && *index < static_cast<qint64>(pFI.size())) {
-        const auto item = pFI[static_cast<std::size_t>(*index)].Item(QStringLiteral("item"));
+        const auto item = pFI[static_cast<std::size_t>(*index)].Item(RecordKeys::kItem);
         if (item && item->Exists() && IsRemovableKind(list->Cell(row, 4)) && !guard.Covers(*item)) {
           DeleteItem3(*item);
         }

@@ -8,6 +8,7 @@
 #include "search/SearchCatalogue.h"
 #include "search/WalkItem.h"
 #include "shared/Globals.h"
+#include "shared/RecordKeys.h"
 
 namespace {
 
@@ -15,12 +16,12 @@ namespace {
 void AppendSearchEntry(Window1& window, const search::WalkItem& found, const QString& label) {
   const platform::FolderItem item = found.Item();
   platform::Dictionary& entry = window.pList.emplace_back();
-  entry.SetValue(QStringLiteral("Fname"), item.Name());
-  entry.SetValue(QStringLiteral("Picture"), Globals::gMakeListFolIcon(item));
-  entry.SetValue(QStringLiteral("1"), Globals::gDateTime(found.ModificationDate()));
-  entry.SetValue(QStringLiteral("2"), label);
-  entry.SetValue(QStringLiteral("4"), QStringLiteral("DFS"));
-  entry.SetValue(QStringLiteral("5"), item.NativePath());
+  entry.SetValue(RecordKeys::kFname, item.Name());
+  entry.SetValue(RecordKeys::kPicture, Globals::gMakeListFolIcon(item));
+  entry.SetValue(RecordKeys::kColumn1, Globals::gDateTime(found.ModificationDate()));
+  entry.SetValue(RecordKeys::kColumn2, label);
+  entry.SetValue(RecordKeys::kColumn4, QStringLiteral("DFS"));
+  entry.SetValue(RecordKeys::kColumn5, item.NativePath());
 }
 
 }  // namespace
