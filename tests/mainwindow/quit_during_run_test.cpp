@@ -162,6 +162,11 @@ const RemovalCase kRemovals[] = {
      "printf '[Trash Info]\\nPath=%s\\nDeletionDate=2026-01-01T00:00:00\\n' \"$b\" "
      ">\"$t/info/${b##*/}.trashinfo\"; exec sleep 600",
      0},
+    // Cut off even before the info file's text was written.
+    {"trash_command_hangs_after_making_an_empty_info_file",
+     "t=$XDG_DATA_HOME/Trash; b=${3%/}; mkdir -p \"$t/info\" \"$t/files\"; "
+     ": >\"$t/info/${b##*/}.trashinfo\"; exec sleep 600",
+     0},
 };
 
 void PrintTo(const RemovalCase& c, std::ostream* out) { *out << c.name; }

@@ -70,8 +70,8 @@ int DropUnfinishedTrashInfo(const QByteArray& path, std::chrono::system_clock::t
     const auto info = FolderItem::FromNativeBytes(infoPath);
     const auto text = info ? ReadRegularFile(*info, kMaxInfoBytes) : std::nullopt;
     if (!text) continue;
-    const QByteArray recorded = RecordedPath(*text);
-    if (!recorded.isEmpty() && recorded != original) continue;
+    // An empty one was made but cut off before its text was written.
+    if (!text->isEmpty() && RecordedPath(*text) != original) continue;
     if (::unlink(infoPath.constData()) == 0) ++dropped;
   }
   return dropped;
