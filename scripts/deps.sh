@@ -6,7 +6,8 @@ PACKAGES="build-essential cmake ninja-build pkg-config git
   libgtest-dev libgmock-dev libbenchmark-dev googletest
   clang libclang-rt-14-dev clang-format
   python3 libglib2.0-bin trash-cli xdg-utils dbus-x11 desktop-file-utils
-  fonts-noto-cjk adwaita-icon-theme hicolor-icon-theme shared-mime-info attr"
+  fonts-noto-cjk adwaita-icon-theme hicolor-icon-theme shared-mime-info attr
+  xvfb xdotool x11-utils imagemagick at-spi2-core gir1.2-atspi-2.0 python3-gi"
 
 missing=""
 for p in $PACKAGES; do

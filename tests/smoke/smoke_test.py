@@ -1,0 +1,355 @@
+#!/usr/bin/python3
+"""Starts the built program from its bundle on a virtual X server, as a user of the desktop would meet it.
+
+A home in a temporary folder holds a few of the maker's products. The driver reads the window through the
+accessibility bus, as a screen reader does, and presses the toolbar's buttons with the X pointer and keyboard.
+It runs "自動で取得" and checks that the list holds each installed product's group and items and nothing else,
+asks the program to quit with its shortcut, and checks exit status 0, that no process is left behind and that
+nothing was moved.
+It also leaves pictures of the main window and of the folder chooser in the artefacts folder.
+
+Usage: smoke_test.py <bundle executable> <artefacts folder>
+Every wait has a limit, and the whole run is cut short after RUN_LIMIT seconds, so it never holds up CI.
+"""
+
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+from pathlib import Path
+
+import gi
+
+gi.require_version("Atspi", "2.0")
+from gi.repository import Atspi  # noqa: E402
+
+RUN_LIMIT = 100  # seconds for the whole run; the program is built with sanitizers in CI, so it starts slowly
+WINDOW_LIMIT = 40
+COLLECT_LIMIT = 30
+QUIT_LIMIT = 15
+END_LIMIT = 5
+
+AUTO_BUTTON = "自動で取得"
+FIND_BUTTON = "指定場所を探す"
+
+# Products from the shipped catalogue, each installed the way the program finds it, with the rows that the
+# automatic collection lists for it under its group, in the program's order.
+PRODUCTS = {
+    "Pellidore II": (
+        {
+            "Applications/Pellidore II.app/Contents/PkgInfo": b"APPLqZw1",
+            "Library/Preferences/Pellidore初期設定/settings": b"settings",
+        },
+        ["Pellidore II.app", "Pellidore初期設定"],
+    ),
+    "Moradex": ({"Library/Preferences/Moradex初期設定/settings": b"settings"}, ["Moradex初期設定"]),
+    "Quillet": (
+        {
+            "Applications/Quillet.app/Contents/PkgInfo": b"APPLqZw5",
+            "Library/Application Support/Quillet/state": b"state",
+        },
+        ["Quillet.app", "Quillet"],
+    ),
+}
+# Beside them, things of others that must be neither listed nor moved.
+UNRELATED = {
+    "Applications/Editor.app/Contents/PkgInfo": b"APPLxxxx",
+    "Documents/letter.txt": b"a letter",
+}
+EXPECTED_ROWS = [name for group, (_files, rows) in PRODUCTS.items() for name in (group, *rows)]
+FIXTURE_FILES = {relative: content for files, _rows in PRODUCTS.values() for relative, content in files.items()}
+FIXTURE_FILES.update(UNRELATED)
+
+
+class Failure(Exception):
+    pass
+
+
+class TimeUp(Exception):
+    pass
+
+
+def on_alarm(_signum, _frame):
+    raise TimeUp(f"the smoke test ran past its limit of {RUN_LIMIT} s")
+
+
+def wait_for(what, limit, probe, program, step=0.2):
+    """Polls probe until it answers something true and answers that; fails at once should the program end."""
+    deadline = time.monotonic() + limit
+    while True:
+        answer = probe()
+        if answer:
+            return answer
+        if program.poll() is not None:
+            raise Failure(f"the program ended with status {program.returncode} while awaiting {what}")
+        if time.monotonic() > deadline:
+            raise Failure(f"no {what} within {limit} s")
+        time.sleep(step)
+
+
+def write_home(home):
+    for relative, content in FIXTURE_FILES.items():
+        path = home / relative
+        path.parent.mkdir(parents=True, exist_ok=True)
+        path.write_bytes(content)
+
+
+def moved_files(home, trash):
+    """The fixture's files that are gone or changed, and whatever lies in the Trash."""
+    changed = [relative for relative, content in FIXTURE_FILES.items()
+               if not (home / relative).is_file() or (home / relative).read_bytes() != content]
+    return changed + [str(p) for p in trash.rglob("*")]
+
+
+class Session:
+    """The children of one run, each in its own process group, all ended when the run ends."""
+
+    def __init__(self, root):
+        self.root = root
+        self.children = []
+        self.env = {
+            "PATH": "/usr/bin:/bin",
+            "LANG": "ja_JP.UTF-8",
+            "HOME": str(root / "home"),
+            "TMPDIR": str(root / "tmp"),
+            "XDG_CONFIG_HOME": str(root / "home/.config"),
+            "XDG_DATA_HOME": str(root / "home/.local/share"),
+            "XDG_CACHE_HOME": str(root / "home/.cache"),
+            "XDG_RUNTIME_DIR": str(root / "runtime"),
+        }
+        for name in ("tmp", "runtime", "home/.config", "home/.local/share", "home/.cache"):
+            (root / name).mkdir(parents=True, exist_ok=True)
+        (root / "runtime").chmod(0o700)
+
+    def start(self, argv, **kwargs):
+        kwargs.setdefault("env", self.env)
+        child = subprocess.Popen(argv, start_new_session=True, stdin=subprocess.DEVNULL, **kwargs)
+        self.children.append(child)
+        return child
+
+    def run(self, argv, limit=10):
+        try:
+            return subprocess.run(argv, env=self.env, stdin=subprocess.DEVNULL, capture_output=True, text=True,
+                                  timeout=limit, check=False)
+        except subprocess.TimeoutExpired:
+            raise Failure(f"{argv[0]} {argv[1]} did not finish within {limit} s") from None
+
+    def start_x_server(self):
+        read_end, write_end = os.pipe()
+        self.start(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x800x24", "-nolisten", "tcp"],
+                   pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        with os.fdopen(read_end) as pipe:
+            number = pipe.readline().strip()  # the alarm cuts this short should the server never answer
+        if not number.isdigit():
+            raise Failure("the X server named no display")
+        self.env["DISPLAY"] = ":" + number
+
+    def start_session_bus(self):
+        bus = self.start(["dbus-daemon", "--session", "--nofork", "--print-address=1"], stdout=subprocess.PIPE,
+                         stderr=subprocess.DEVNULL, text=True)
+        address = bus.stdout.readline().strip()
+        if not address:
+            raise Failure("the session bus gave no address")
+        self.env["DBUS_SESSION_BUS_ADDRESS"] = address
+        # What a screen reader does when it starts: the toolkit then exposes its widgets on the a11y bus.
+        answer = self.run(["gdbus", "call", "--session", "--dest", "org.a11y.Bus", "--object-path", "/org/a11y/bus",
+                           "--method", "org.freedesktop.DBus.Properties.Set", "org.a11y.Status", "IsEnabled",
+                           "<true>"])
+        if answer.returncode != 0:
+            raise Failure("the accessibility bus could not be enabled: " + answer.stderr)
+
+    def end(self):
+        """Asks every child to end, then forces what is left; answers the sessions that needed force."""
+        for child in self.children:
+            signal_session(child.pid, signal.SIGTERM)
+        deadline = time.monotonic() + END_LIMIT
+        while any(live_processes(c.pid) for c in self.children) and time.monotonic() < deadline:
+            time.sleep(0.1)
+        forced = [c.args[0] for c in self.children if live_processes(c.pid)]
+        for child in self.children:
+            signal_session(child.pid, signal.SIGKILL)
+            try:
+                child.wait(timeout=END_LIMIT)
+            except subprocess.TimeoutExpired:
+                forced.append(child.args[0])
+        return forced
+
+
+def live_processes(session_id):
+    """The processes of a session that still run; the dead that no one has reaped yet do not count."""
+    found = []
+    for stat in Path("/proc").glob("[0-9]*/stat"):
+        try:
+            fields = stat.read_text().rsplit(")", 1)[1].split()
+        except OSError:
+            continue  # it ended while the list was read
+        state, session = fields[0], int(fields[3])
+        if session == session_id and state not in "ZX":
+            found.append(int(stat.parent.name))
+    return found
+
+
+def signal_session(session_id, number):
+    for pid in live_processes(session_id):
+        try:
+            os.kill(pid, number)
+        except ProcessLookupError:
+            pass
+
+
+def listed_rows(app):
+    """The first column of the result list, row by row, as a screen reader reads the table."""
+    table = find_accessible(app, lambda n: n.get_role() in (Atspi.Role.TREE_TABLE, Atspi.Role.TREE, Atspi.Role.TABLE))
+    if table is None:
+        return []
+    try:
+        return [table.get_accessible_at(row, 0).get_name() for row in range(table.get_n_rows())]
+    except gi.repository.GLib.Error:
+        return []  # the list changed while it was read
+
+
+def find_accessible(node, test, depth=0):
+    try:
+        if test(node):
+            return node
+        for i in range(node.get_child_count() if depth < 12 else 0):
+            child = node.get_child_at_index(i)
+            found = child is not None and find_accessible(child, test, depth + 1)
+            if found:
+                return found
+    except gi.repository.GLib.Error:
+        pass
+    return None
+
+
+def application(pid):
+    """The program's accessible application, once it has joined the accessibility bus."""
+    desktop = Atspi.get_desktop(0)
+    for i in range(desktop.get_child_count()):
+        app = desktop.get_child_at_index(i)
+        try:
+            if app is not None and app.get_process_id() == pid:
+                return app
+        except gi.repository.GLib.Error:
+            pass  # another application that is going away
+    return None
+
+
+def button(app, name):
+    """A toolbar command by its label, whatever role the toolbar gives it."""
+    toolbar = find_accessible(app, lambda n: n.get_role() == Atspi.Role.TOOL_BAR)
+    return toolbar and find_accessible(toolbar, lambda n: n.get_name() == name)
+
+
+def click(session, node):
+    """A click of the real pointer at the middle of an accessible object, as a user's hand gives it."""
+    box = node.get_extents(Atspi.CoordType.SCREEN)
+    x, y = box.x + box.width // 2, box.y + box.height // 2
+    answer = session.run(["xdotool", "mousemove", "--sync", str(x), str(y), "click", "1"])
+    if answer.returncode != 0:
+        raise Failure("xdotool could not click: " + answer.stderr)
+
+
+def press_keys(session, window, keys):
+    """Keys typed on the real keyboard into a window given the focus, as no window manager does it here."""
+    answer = session.run(["xdotool", "windowfocus", "--sync", window, "key", "--clearmodifiers", keys])
+    if answer.returncode != 0:
+        raise Failure(f"xdotool could not type {keys}: {answer.stderr}")
+
+
+def screenshot(session, window, path):
+    """A picture of one X window as the server draws it, frame and all; a missing picture fails the run."""
+    answer = session.run(["import", "-window", window, str(path)], limit=20)
+    if answer.returncode != 0 or not path.exists():
+        raise Failure(f"no picture {path.name}: {answer.stderr}")
+
+
+def top_windows(session, pid):
+    answer = session.run(["xdotool", "search", "--onlyvisible", "--pid", str(pid)])
+    return answer.stdout.split()
+
+
+def smoke(executable, artefacts, root):
+    session = Session(root)
+    try:
+        home = Path(session.env["HOME"])
+        write_home(home)
+        session.start_x_server()
+        session.start_session_bus()
+        for name, value in session.env.items():
+            os.environ[name] = value  # the accessibility library finds the buses through these
+
+        env = dict(session.env, QT_QPA_PLATFORM="xcb",
+                   ASAN_OPTIONS="detect_leaks=0:abort_on_error=1",
+                   UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1")
+        with open(root / "program.log", "wb") as log:
+            program = session.start([executable], env=env, stdout=log, stderr=subprocess.STDOUT)
+
+        window = wait_for("main window", WINDOW_LIMIT, lambda: top_windows(session, program.pid), program)[0]
+        app = wait_for("accessible application", WINDOW_LIMIT, lambda: application(program.pid), program)
+        wait_for("toolbar button " + AUTO_BUTTON, WINDOW_LIMIT, lambda: button(app, AUTO_BUTTON), program)
+        screenshot(session, window, artefacts / "smoke-main-window.png")
+
+        # The folder chooser, pictured and then dismissed: nothing is searched.
+        click(session, button(app, FIND_BUTTON))
+        chooser = wait_for("folder chooser", WINDOW_LIMIT,
+                           lambda: [w for w in top_windows(session, program.pid) if w != window], program)[0]
+        time.sleep(0.5)  # its folder list fills after it maps
+        screenshot(session, chooser, artefacts / "smoke-folder-chooser.png")
+        press_keys(session, chooser, "Escape")
+        wait_for("chooser to close", WINDOW_LIMIT, lambda: top_windows(session, program.pid) == [window], program)
+
+        click(session, button(app, AUTO_BUTTON))
+        try:
+            wait_for("list of the installed products", COLLECT_LIMIT, lambda: listed_rows(app) == EXPECTED_ROWS,
+                     program, step=0.5)
+        except Failure as failure:
+            raise Failure(f"{failure}; listed {listed_rows(app)}, expected {EXPECTED_ROWS}") from None
+        screenshot(session, window, artefacts / "smoke-main-window-listed.png")
+
+        press_keys(session, window, "ctrl+q")
+        try:
+            status = program.wait(timeout=QUIT_LIMIT)
+        except subprocess.TimeoutExpired:
+            raise Failure(f"the program did not quit within {QUIT_LIMIT} s of its quit shortcut") from None
+        if status != 0:
+            raise Failure(f"the program quit with status {status}")
+        leftover = live_processes(program.pid)
+        if leftover:
+            raise Failure(f"processes of the program left behind: {leftover}")
+        moved = moved_files(home, Path(session.env["XDG_DATA_HOME"]) / "Trash")
+        if moved:
+            raise Failure(f"items moved, though none was checked: {moved}")
+    finally:
+        forced = session.end()
+    if forced:
+        raise Failure(f"these did not end when asked: {forced}")
+
+
+def main():
+    executable, artefacts = sys.argv[1], Path(sys.argv[2])
+    artefacts.mkdir(parents=True, exist_ok=True)
+    signal.signal(signal.SIGALRM, on_alarm)
+    signal.alarm(RUN_LIMIT)
+    root = Path(tempfile.mkdtemp(prefix="tavon-smoke-"))
+    try:
+        smoke(executable, artefacts, root)
+    except (Failure, TimeUp) as failure:
+        log = root / "program.log"
+        if log.exists():
+            sys.stderr.write(log.read_text(errors="replace")[-4000:])
+        print(f"FAILED: {failure}")
+        return 1
+    finally:
+        signal.alarm(0)
+        shutil.rmtree(root, ignore_errors=True)
+    print("Smoke test passed.")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
