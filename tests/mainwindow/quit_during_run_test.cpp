@@ -57,12 +57,13 @@ class QuitDuringRunTest : public toolbar_test::ToolbarFixture {
   }
 
   // Starts the application as the process does, runs the scenario from its event loop, and answers the exit
-  // status once the loop has ended.
+  // status once the loop has ended. A scenario that never quits ends the loop with status 1 after a minute.
   int RunApplication(const std::function<void(Window1&)>& scenario) {
     return app_->Run([&] {
       Startup::MakeDefaultView(*app_, &Window1::OpenMainWindow);
       window_ = Window1::Instance();
       QTimer::singleShot(0, [&] { scenario(*window_); });
+      QTimer::singleShot(60000, &timeLimit_, [] { QCoreApplication::exit(1); });
     });
   }
 
@@ -84,6 +85,7 @@ class QuitDuringRunTest : public toolbar_test::ToolbarFixture {
 
   std::unique_ptr<App> app_ = Startup::NewAppInstance();
   std::shared_ptr<Window1> window_;
+  QObject timeLimit_;  // its timer goes with the test
 };
 
 // --- A collection or a folder search ----------------------------------------------------------------------
