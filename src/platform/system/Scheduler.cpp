@@ -158,6 +158,14 @@ void EndStepMode(Context& ctx) {
 
 // Main thread only.
 int gServingDepth = 0;
+std::vector<std::function<void()>> gAfterCall;
+
+// Once no worker's call is being served any more; the main thread still holds the baton, so the worker
+// whose call just returned has not gone on yet.
+void RunAfterCalls() {
+  if (gServingDepth > 0) return;
+  for (const auto& fn : std::exchange(gAfterCall, {})) fn();
+}
 
 void RunCall(MainCall* call) {
   ++gServingDepth;
@@ -179,6 +187,11 @@ void ServeCall(std::unique_lock<std::mutex>& lock) {
   lock.lock();
   call->done = true;
   s.changed.notify_all();
+  if (!gAfterCall.empty()) {
+    lock.unlock();
+    RunAfterCalls();
+    lock.lock();
+  }
   if (s.main.holds) Pass(&s.main);
 }
 
@@ -192,6 +205,8 @@ void ServeCallFromEventLoop() {
   lock.lock();
   call->done = true;
   s.changed.notify_all();
+  lock.unlock();
+  RunAfterCalls();
 }
 
 // Waits without the baton until done() holds. The main thread serves the workers' calls meanwhile: a worker
@@ -358,6 +373,15 @@ bool IsMainThread() {
 }
 
 bool ServingWorkerCall() { return gServingDepth > 0; }
+
+void RunAfterWorkerCall(std::function<void()> fn) {
+  AssertMainThread("RunAfterWorkerCall");
+  if (gServingDepth == 0) {
+    fn();
+    return;
+  }
+  gAfterCall.push_back(std::move(fn));
+}
 
 bool HoldsBaton() { return tContext != nullptr && tContext->holds; }
 

@@ -74,6 +74,9 @@ void RunOnMainAndWait(std::function<void()> fn);
 // Whether the main thread is running a worker's call further down its stack (a message it shows, say): until
 // that call returns, its worker can neither go on nor end. Main thread only.
 bool ServingWorkerCall();
+// Runs fn on the main thread once that call has returned, before its worker goes on; at once when none is
+// being served.
+void RunAfterWorkerCall(std::function<void()> fn);
 
 // A cooperative worker thread. Create it with std::make_shared, then Run it; it keeps itself alive until
 // its run event ends, so its starter need not hold it. It is released on the main thread.

@@ -246,14 +246,11 @@ void Application::Quit(int exitStatus) {
   if (ServingWorkerCall()) {
     // A worker waits for a handler further down this stack (its message on the screen, say), and the close
     // event waits for the workers: neither could go on. The modal dialogs end as if dismissed, and the
-    // request comes again from the event loop once that handler has returned, before the worker goes on.
+    // request comes again once that handler has returned, before the worker goes on.
     EndModalDialogs();
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
-        [exitStatus] {
-          if (Application* app = Instance()) app->Quit(exitStatus);
-        },
-        Qt::QueuedConnection);
+    RunAfterWorkerCall([exitStatus] {
+      if (Application* app = Instance()) app->Quit(exitStatus);
+    });
     return;
   }
   bool refused = false;
