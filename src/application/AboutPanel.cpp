@@ -1,8 +1,13 @@
 #include "application/AboutPanel.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QKeyEvent>
+#include <QWidget>
 #include <QtGlobal>
 
 #include "application/App.h"
+#include "application/MenuBar1.h"
 
 namespace {
 
@@ -38,14 +43,57 @@ QString AboutText() {
          QStringLiteral("Copyright © 2008-2025 TAVON Software. All rights reserved.\n");
 }
 
+const QString kNativeName = QStringLiteral("AboutPanel");
+
+// Escape, Return and Enter end the display as a click does, for those who do not use a mouse.
+class PanelKeys : public QObject {
+ public:
+  explicit PanelKeys(AboutPanel& panel) : panel_(panel) {}
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() != QEvent::KeyPress) return false;
+    switch (static_cast<QKeyEvent*>(event)->key()) {
+      case Qt::Key_Escape:
+      case Qt::Key_Return:
+      case Qt::Key_Enter:
+        panel_.Hide();
+        return true;
+      default:
+        return false;
+    }
+  }
+
+ private:
+  AboutPanel& panel_;
+};
+
+// Assistive technology sees the panel as the dialog it is, not as a main window.
+QAccessibleInterface* PanelAccessible(const QString&, QObject* object) {
+  if (object == nullptr || !object->isWidgetType() || object->objectName() != kNativeName) return nullptr;
+  return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Dialog);
+}
+
 }  // namespace
 
 AboutPanel::AboutPanel() : platform::Window(platform::WindowKind::Dialog) {
+  static const bool factoryInstalled = [] {
+    QAccessible::installFactory(&PanelAccessible);
+    return true;
+  }();
+  (void)factoryInstalled;
+  QWidget* native = NativeHandle();
+  native->setObjectName(kNativeName);
+  native->setAccessibleName(MenuBar1::kAboutItemText);
+  keys_ = std::make_unique<PanelKeys>(*this);
+  native->installEventFilter(keys_.get());
   Layout();
   CreateControls();
 }
 
-AboutPanel::~AboutPanel() = default;
+AboutPanel::~AboutPanel() {
+  if (keys_) NativeHandle()->removeEventFilter(keys_.get());
+}
 
 AboutPanel& AboutPanel::Instance() {
   AboutPanel*& panel = Slot();

@@ -1,11 +1,13 @@
 #pragma once
 
+#include <QObject>
 #include <memory>
 
 #include "platform/ui/Window.h"
 #include "platform/ui/WindowLabel.h"
 
-// The small fixed panel that names the application, its version and its maker.
+// The small fixed panel that names the application, its version and its maker. A click, Escape or Return
+// ends its display.
 class AboutPanel : public platform::Window {
  public:
   ~AboutPanel() override;
@@ -34,4 +36,5 @@ class AboutPanel : public platform::Window {
   std::unique_ptr<platform::WindowLabel> staticText1_;
   std::unique_ptr<platform::WindowLabel> staticText3_;
   std::unique_ptr<platform::WindowLabel> staticText4_;
+  std::unique_ptr<QObject> keys_;
 };

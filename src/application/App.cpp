@@ -64,8 +64,23 @@ bool App::LoadFile() {
 
 void App::InitAppKind() { Catalogue::DeriveAppKinds(Globals::gItem); }
 
+// The modal panel and the question open from the event loop once the command has returned, so whoever
+// activated it is not held until they close. A second activation while one is open (a screen reader can
+// reach the menu past the modal panel) opens no second one inside the first's modal loop.
+void App::OpenOnce(bool& open, void (App::*show)()) {
+  Later([this, &open, show] {
+    if (open) return;
+    open = true;
+    struct Reset {
+      bool& flag;
+      ~Reset() { flag = false; }
+    } reset{open};
+    (this->*show)();
+  });
+}
+
 bool App::ApplicationAbout_Action() {
-  ShowAboutPanel();
+  OpenOnce(aboutOpen_, &App::ShowAboutPanel);
   return true;
 }
 
@@ -80,7 +95,7 @@ bool App::HelpReadMe_Action() {
 }
 
 bool App::HelpHome_Action() {
-  ConnectHP();
+  OpenOnce(homeQuestionOpen_, &App::ConnectHP);
   return true;
 }
 

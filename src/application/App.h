@@ -65,9 +65,12 @@ class App : public platform::Application {
 
  private:
   void StopWorkers();
+  void OpenOnce(bool& open, void (App::*show)());
 
   std::function<void()> workerStopper_;
   bool uninstalled_ = false;
+  bool aboutOpen_ = false;
+  bool homeQuestionOpen_ = false;
 };
 
 // The About item of the menu bar, found by its name.

@@ -52,8 +52,7 @@ void MenuBar1::Untitled1() {
   add(MakeItem(QStringLiteral("EditClear"), QStringLiteral("削除")));
   add(MakeItem(QStringLiteral("UntitledMenu0"), QStringLiteral("-")));
   add(MakeItem(QStringLiteral("EditSelectAll"), QStringLiteral("すべてを選択"), QStringLiteral("Cmd+A")));
-  add(MakeItem(QStringLiteral("ApplicationAbout"), QStringLiteral("TAVON アンインストーラーについて"), {},
-               MenuItemKind::ApplicationMenu));
+  add(MakeItem(QStringLiteral("ApplicationAbout"), kAboutItemText, {}, MenuItemKind::ApplicationMenu));
 }
 
 void MenuBar1::Untitled2() {

@@ -10,6 +10,9 @@ class MenuBar1 : public platform::MenuBar {
   // The one menu bar, made on first use.
   static MenuBar1& Instance();
 
+  // The About item's text, which also names the About panel.
+  static inline const QString kAboutItemText = QStringLiteral("TAVON アンインストーラーについて");
+
   void Untitled0();
   void Untitled1();
   void Untitled2();

@@ -1,9 +1,12 @@
 #include <QCoreApplication>
 #include <QStringList>
+#include <QTreeView>
+#include <QWidget>
 
 #include "application/App.h"
 #include "application/MenuBar1.h"
 #include "mainwindow/Window1.h"
+#include "mainwindow/Window1Texts.h"
 #include "platform/system/Scheduler.h"
 #include "platform/ui/CheckBox.h"
 #include "platform/ui/Label.h"
@@ -90,6 +93,7 @@ void Window1::_CreateControls0() {
   list->SetHeadings(
       {QStringLiteral("名前"), QStringLiteral("修正日"), QStringLiteral("種別"), QStringLiteral(" "), QString()});
   list->SetHeaderVisible(true);
+  list->NativeHandle()->setAccessibleName(Window1Texts::kResultListName);
   list->SetFontSize(kFontSize);
   list->LockEdges(LockedEdges{true, true, true, true});
   list->OnExpandRow([this, list](int row) { Listbox1_ExpandRow(list, row); });
@@ -101,6 +105,7 @@ void Window1::_CreateControls0() {
 
   c.progressWheel1 = std::make_unique<platform::ProgressWheel>(*this, 10, 382, 16, 16);
   c.progressWheel1->LockEdges(LockedEdges{true, false, false, true});
+  c.progressWheel1->NativeHandle()->setAccessibleName(Window1Texts::kProgressName);
 
   c.staticText1 = std::make_unique<platform::Label>(*this, 30, 379, 340, 20);
   c.staticText1->SetFontSize(kFontSize);

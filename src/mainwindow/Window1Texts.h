@@ -11,6 +11,10 @@ inline const QString kFindItem = QStringLiteral("FindItem");
 inline const QString kKillAuto = QStringLiteral("killAuto");
 inline const QString kKillFind = QStringLiteral("killFind");
 
+// What assistive technology calls the result list and the progress wheel.
+inline const QString kResultListName = QStringLiteral("結果の一覧");
+inline const QString kProgressName = QStringLiteral("進行状況");
+
 inline const QString kStopped = QStringLiteral("処理が中止されました。");
 inline const QString kCancel = QStringLiteral("キャンセル");
 

@@ -1,26 +1,35 @@
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QTest>
 #include <QTimer>
 #include <QWindow>
 #include <functional>
 
 #include "application/AboutPanel.h"
 #include "application/App.h"
+#include "application/MenuBar1.h"
+#include "application/Startup.h"
 
 namespace {
 
-// Runs check while the panel is shown modally, then lets end end the display; a panel still shown after
-// a few seconds is hidden so a failed check cannot hang the test.
-void WhileShown(const std::function<void()>& show, const std::function<void(AboutPanel&)>& check,
-                const std::function<void(AboutPanel&)>& end) {
-  QTimer::singleShot(0, [&] {
-    ASSERT_TRUE(AboutPanel::Exists());
+// Runs check once the panel is shown modally, then lets end end the display; a panel still shown after a
+// few seconds is hidden so a failed check cannot hang the test. Answers how often check ran.
+int WhileShown(const std::function<void()>& show, const std::function<void(AboutPanel&)>& check,
+               const std::function<void(AboutPanel&)>& end) {
+  int checks = 0;
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    if (!AboutPanel::Exists() || !AboutPanel::Instance().IsModalShowing()) return;
+    ++checks;
     check(AboutPanel::Instance());
     end(AboutPanel::Instance());
   });
+  poll.start(5);
   QTimer guard;
   guard.setSingleShot(true);
   QObject::connect(&guard, &QTimer::timeout, [] {
@@ -30,6 +39,18 @@ void WhileShown(const std::function<void()>& show, const std::function<void(Abou
   show();
   EXPECT_TRUE(guard.isActive()) << "the panel did not end by itself";
   EXPECT_FALSE(AboutPanel::Exists());
+  return checks;
+}
+
+// Chooses the About item as the menu or a screen reader does, then lets the event loop run briefly.
+void ChooseAbout(int times = 1) {
+  for (int i = 0; i < times; ++i) {
+    MenuBar1::Instance().Find(QStringLiteral("ApplicationAbout"))->NativeAction()->trigger();
+    EXPECT_FALSE(AboutPanel::Exists()) << "the command waited for the panel";
+  }
+  QElapsedTimer clock;
+  clock.start();
+  while (clock.elapsed() < 100) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
 }
 
 void ExpectLabel(platform::WindowLabel& label, QRect frame, int pixels, bool italic, bool enabled) {
@@ -79,6 +100,15 @@ void PressAt(AboutPanel& panel, QPoint inContent) {
   QCoreApplication::sendEvent(panel.NativeHandle()->windowHandle(), &press);
 }
 
+QStringList AccessibleNames(QAccessibleInterface* node) {
+  QStringList names;
+  for (int i = 0; i < node->childCount(); ++i) {
+    QAccessibleInterface* child = node->child(i);
+    names << child->text(QAccessible::Name) << AccessibleNames(child);
+  }
+  return names;
+}
+
 }  // namespace
 
 TEST(AboutPanelTest, AClickOnItsBackgroundOrOnALabelEndsTheModalDisplay) {
@@ -89,8 +119,35 @@ TEST(AboutPanelTest, AClickOnItsBackgroundOrOnALabelEndsTheModalDisplay) {
   WhileShown(show, CheckPanel, [](AboutPanel& panel) { PressAt(panel, QPoint(200, 120)); });
 }
 
-TEST(AboutPanelTest, TheAboutCommandShowsItAndItsCloseButtonEndsIt) {
+// The command returns before the panel opens, so whoever chose it (a screen reader's action call too) is
+// not held while the panel is shown; the panel then opens from the event loop.
+TEST(AboutPanelTest, TheAboutCommandReturnsFirstThenShowsItAndItsCloseButtonEndsIt) {
   App app;
-  WhileShown([&] { EXPECT_TRUE(app.ApplicationAbout_Action()); }, CheckPanel,
-             [](AboutPanel& panel) { panel.NativeHandle()->close(); });
+  app.SetMenuBar(&MenuBar1::Instance());
+  Startup::ApplicationAddMenuHandlers(app);
+  EXPECT_EQ(WhileShown([] { ChooseAbout(); }, CheckPanel, [](AboutPanel& panel) { panel.NativeHandle()->close(); }), 1);
+  // Chosen twice before the panel opened, it opens once, not a second time inside the first one's display.
+  EXPECT_EQ(WhileShown([] { ChooseAbout(2); }, CheckPanel, [](AboutPanel& panel) { PressAt(panel, QPoint(5, 5)); }), 1);
+}
+
+TEST(AboutPanelTest, EscapeReturnAndEnterEndTheDisplay) {
+  App app;
+  for (const Qt::Key key : {Qt::Key_Escape, Qt::Key_Return, Qt::Key_Enter}) {
+    WhileShown([&] { app.ShowAboutPanel(); }, CheckPanel,
+               [key](AboutPanel& panel) { QTest::keyClick(panel.NativeHandle(), key); });
+  }
+}
+
+TEST(AboutPanelTest, AssistiveTechnologySeesANamedDialog) {
+  App app;
+  WhileShown([&] { app.ShowAboutPanel(); },
+             [](AboutPanel& panel) {
+               QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(panel.NativeHandle());
+               ASSERT_NE(accessible, nullptr);
+               EXPECT_EQ(accessible->role(), QAccessible::Dialog);
+               EXPECT_EQ(accessible->text(QAccessible::Name), QStringLiteral("TAVON アンインストーラーについて"));
+               // Its texts are still reachable below it.
+               EXPECT_TRUE(AccessibleNames(accessible).contains(QStringLiteral("Ver. 1.0b10")));
+             },
+             [](AboutPanel& panel) { panel.Hide(); });
 }

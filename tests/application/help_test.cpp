@@ -74,6 +74,9 @@ TEST_F(HelpTest, TheHomePageQuestionDeclinedOpensNothingAndAcceptedOpensTheAddre
   tree.File(app_test::kResources + QStringLiteral("/HomePage.txt"), kAddress.toUtf8() + "\r\n");
   dialogs->QueueAnswer(DialogButton::Cancel);
   EXPECT_TRUE(app.HelpHome_Action());
+  // The question comes from the event loop, after the command has returned.
+  EXPECT_TRUE(dialogs->Events().empty());
+  QCoreApplication::sendPostedEvents();
   EXPECT_TRUE(opener.opened.empty());
 
   const auto asked = dialogs->EventsOf(ScriptedDialogs::Kind::MessageDialog);
@@ -90,6 +93,7 @@ TEST_F(HelpTest, TheHomePageQuestionDeclinedOpensNothingAndAcceptedOpensTheAddre
 
   dialogs->QueueAnswer(DialogButton::Action);
   EXPECT_TRUE(app.HelpHome_Action());
+  QCoreApplication::sendPostedEvents();
   ASSERT_EQ(opener.opened.size(), 1u);
   EXPECT_EQ(opener.opened[0], QUrl(kAddress));
 }

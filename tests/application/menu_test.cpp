@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
@@ -63,7 +64,8 @@ TEST(MenuBarTest, HasTheThreeMenusWithTheirItemsShortcutsAndStates) {
   Startup::ApplicationAddMenuHandlers(app);
   const MenuBar1& bar = MenuBar1::Instance();
   ASSERT_EQ(bar.Count(), 3);
-  ExpectMenu(*bar.Item(0), "FileMenu", "ファイル", {{"FileQuit", "&Quit", "Ctrl+Q", true}});
+  // The quit item shows the desktop's Japanese wording for it, whatever its own text.
+  ExpectMenu(*bar.Item(0), "FileMenu", "ファイル", {{"FileQuit", "終了", "Ctrl+Q", true}});
   // The editing items have nothing to act on in this program's windows, so they stay disabled.
   ExpectMenu(*bar.Item(1), "EditMenu", "編集",
              {{"EditUndo", "取り消す", "Ctrl+Z", false},
@@ -85,6 +87,7 @@ TEST(MenuBarTest, HasTheThreeMenusWithTheirItemsShortcutsAndStates) {
   // The quit item is meant to hide in the application menu; this desktop has none, so it shows in File.
   const platform::MenuItem* quit = bar.Find(QStringLiteral("FileQuit"));
   EXPECT_EQ(quit->Kind(), platform::MenuItemKind::Quit);
+  EXPECT_EQ(quit->Text(), QStringLiteral("&Quit"));
   EXPECT_FALSE(quit->Visible());
   EXPECT_EQ(quit->Shortcut(), QStringLiteral("Cmd+Q"));
   EXPECT_EQ(ApplicationAbout(), bar.Find(QStringLiteral("ApplicationAbout")));
@@ -102,10 +105,15 @@ TEST(MenuBarTest, HandlersAreBoundByNameInTheirOrderAndAnswerAsTheCommandsDo) {
   for (const char* name : {"ApplicationAbout", "HelpManual", "HelpReadMe", "HelpHome", "EditCopy"}) {
     MenuBar1::Instance().Find(QString::fromLatin1(name))->NativeAction()->trigger();
   }
-  // A disabled item does nothing when triggered.
-  EXPECT_EQ(app.calls, (QStringList{QStringLiteral("about"), QStringLiteral("manual"), QStringLiteral("readme"),
+  // A disabled item does nothing when triggered. The About panel and the home-page question open from the
+  // event loop after their commands have returned.
+  EXPECT_EQ(app.calls, (QStringList{QStringLiteral("manual"), QStringLiteral("readme")}));
+  QCoreApplication::sendPostedEvents();
+  EXPECT_EQ(app.calls, (QStringList{QStringLiteral("manual"), QStringLiteral("readme"), QStringLiteral("about"),
                                     QStringLiteral("home")}));
   EXPECT_TRUE(app.HelpHome_Action());
+  QCoreApplication::sendPostedEvents();
+  EXPECT_EQ(app.calls.size(), 5);
   EXPECT_FALSE(app.IsQuitting());
 
   // The quit handler answers false, so the default handling, the application's quit, follows.

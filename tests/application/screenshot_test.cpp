@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileDialog>
 #include <QFontDatabase>
 #include <QImage>
 #include <QMenu>
@@ -15,6 +17,7 @@
 #include "mainwindow/Window1.h"
 #include "platform/system/Bundle.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Dialogs.h"
 #include "platform/ui/ScriptedDialogs.h"
 #include "platform/ui/Window.h"
 #include "shared/Globals.h"
@@ -55,6 +58,7 @@ TEST(ScreenshotTest, TheStartedProgramIsSavedAsPictures) {
   // Started as main starts it, from the built bundle and with the fonts the runtime chooses.
   platform::SetExecutableFileForTesting(QStringLiteral(TAVON_BUNDLE_EXE));
   platform::PreferJapaneseFont();
+  platform::UseJapaneseQtTexts();
   ASSERT_FALSE(QFontDatabase::families(QFontDatabase::Japanese).isEmpty()) << "no Japanese font installed";
   testing_support::TempTree tree;
   testing_support::ScopedHome home(tree);  // the toolbar reads its saved arrangement from here
@@ -90,4 +94,28 @@ TEST(ScreenshotTest, TheStartedProgramIsSavedAsPictures) {
   app->ShowAboutPanel();
   Window1::ResetInstance();
   platform::SetExecutableFileForTesting(std::nullopt);
+}
+
+// Qt's own folder chooser, which shows where the desktop has none of its own, as the runtime makes it.
+TEST(ScreenshotTest, TheFolderChooserIsSavedAsAPicture) {
+  platform::PreferJapaneseFont();
+  ASSERT_TRUE(platform::UseJapaneseQtTexts());
+  testing_support::TempTree tree;
+  tree.Folder(QStringLiteral("書類/サンプル"));
+  bool saved = false;
+  auto* poll = new QTimer;
+  QObject::connect(poll, &QTimer::timeout, poll, [poll, &saved] {
+    auto* chooser = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    if (chooser == nullptr) return;
+    poll->stop();
+    poll->deleteLater();
+    QCoreApplication::processEvents();
+    Save(WithTitle(chooser->grab().toImage(), chooser->windowTitle()), QStringLiteral("folder-chooser.png"));
+    saved = true;
+    chooser->reject();
+  });
+  poll->start(10);
+  platform::MakeQtDialogService()->SelectFolder(nullptr, QStringLiteral("検索を開始するフォルダを指定して下さい。"),
+                                                tree.Item(QStringLiteral("書類")));
+  EXPECT_TRUE(saved);
 }

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QtGui/private/qguiapplication_p.h>
+#include <QtGui/qpa/qplatformaccessibility.h>
+#include <QtGui/qpa/qplatformintegration.h>
 #include <QAccessible>
 #include <QCheckBox>
 #include <QHeaderView>
@@ -10,6 +13,8 @@
 #include <QTest>
 #include <QTreeView>
 #include <functional>
+#include <utility>
+#include <vector>
 
 #include "WindowTestSupport.h"
 #include "application/App.h"
@@ -102,6 +107,67 @@ TEST_F(LayoutTest, TheCheckBoxSetsTheSelfRemovalHoweverItIsChanged) {
     shown = box->isChecked();
     EXPECT_EQ(app.pUninst, shown) << c.how;
   }
+}
+
+// Accessibility on, as a screen reader turns it on; offscreen nothing else does.
+class ScopedAccessibility {
+ public:
+  ScopedAccessibility() : platform_(QGuiApplicationPrivate::platformIntegration()->accessibility()) {
+    if (platform_ != nullptr) platform_->setActive(true);
+  }
+  ~ScopedAccessibility() {
+    if (platform_ != nullptr) platform_->setActive(false);
+  }
+  ScopedAccessibility(const ScopedAccessibility&) = delete;
+  ScopedAccessibility& operator=(const ScopedAccessibility&) = delete;
+
+ private:
+  QPlatformAccessibility* platform_;
+};
+
+// What assistive technology was told, as it was told: the object and the name it had then.
+std::vector<std::pair<QObject*, QString>>& Heard() {
+  static std::vector<std::pair<QObject*, QString>> heard;
+  return heard;
+}
+
+void RecordNameChange(QAccessibleEvent* event) {
+  if (event->type() != QAccessible::NameChanged) return;
+  QAccessibleInterface* accessible = event->accessibleInterface();
+  Heard().emplace_back(event->object(), accessible != nullptr ? accessible->text(QAccessible::Name) : QString());
+}
+
+// A screen reader finds the list and the wheel by Japanese names, and hears the status line change as a run
+// starts and is stopped.
+TEST_F(LayoutTest, AssistiveTechnologyHearsTheControlsNamesAndTheStatusChanges) {
+  FreshWindow window;
+  const auto name = [](QWidget* widget) {
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
+    return accessible != nullptr ? accessible->text(QAccessible::Name) : QString();
+  };
+  EXPECT_EQ(name(window->Listbox1()->NativeHandle()), QStringLiteral("結果の一覧"));
+  EXPECT_EQ(name(window->ProgressWheel1()->NativeHandle()), QStringLiteral("進行状況"));
+
+  ScopedAccessibility accessibility;
+  Heard().clear();
+  const QAccessible::UpdateHandler previous = QAccessible::installUpdateHandler(&RecordNameChange);
+  {
+    window_test::Gate gate;
+    window_test::ScopedRunBody body([&](Thread1&) { gate.Wait(); });
+    window->GetItem(QStringLiteral("AutoItem"));
+    ASSERT_TRUE(window_test::WaitFor([&] { return gate.Reached(); }));
+    window->pStopThread1 = true;
+    gate.Open();
+    ASSERT_TRUE(window_test::WaitFor([&] { return window_test::RunEnded(*window); }));
+  }
+  QAccessible::installUpdateHandler(previous);
+
+  QObject* status = window->StaticText1()->NativeHandle();
+  std::vector<QString> told;
+  for (const auto& [object, text] : Heard()) {
+    if (object == status) told.push_back(text);
+  }
+  EXPECT_EQ(told, (std::vector<QString>{QStringLiteral("取得中..."), QStringLiteral("処理が中止されました。")}));
 }
 
 TEST_F(LayoutTest, NewerSystemsOpenTheWindowLower) {

@@ -13,8 +13,10 @@
 #include <atomic>
 #include <functional>
 #include <thread>
+#include <utility>
 
 #include "platform/system/Scheduler.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ScriptedDialogs.h"
 #include "support/TempTree.h"
@@ -197,6 +199,34 @@ TEST(QtDialogs, SelectFolderStartsInTheGivenFolderAndAnswersTheChoice) {
 
   WhenModalShown<QFileDialog>([](QFileDialog* dialog) { dialog->reject(); });
   EXPECT_FALSE(service->SelectFolder(nullptr, QStringLiteral("フォルダを選択"), std::nullopt).has_value());
+}
+
+// Qt's own texts follow the interface into Japanese, and nothing keeps a desktop from giving its own
+// chooser (offscreen there is none, so Qt's own one shows, in Japanese).
+TEST(QtDialogs, QtsOwnTextsAreJapaneseAndTheDesktopsChooserIsNotRefused) {
+  ASSERT_TRUE(platform::UseJapaneseQtTexts()) << "Qt's Japanese translations are not installed";
+  EXPECT_TRUE(platform::UseJapaneseQtTexts());
+  const std::pair<const char*, const char*> sources[] = {{"QFileDialog", "Look in:"},
+                                                         {"QFileDialog", "Create New Folder"},
+                                                         {"QPlatformTheme", "Cancel"},
+                                                         {"QLineEdit", "&Copy"}};
+  for (const auto& [context, source] : sources) {
+    const QString shown = QCoreApplication::translate(context, source);
+    EXPECT_NE(shown, QString::fromLatin1(source)) << context << " " << source;
+    EXPECT_TRUE(std::any_of(shown.begin(), shown.end(), [](QChar c) { return c.unicode() >= 0x3000; }))
+        << shown.toStdString();
+  }
+
+  WhenModalShown<QFileDialog>([](QFileDialog* dialog) {
+    EXPECT_FALSE(dialog->testOption(QFileDialog::DontUseNativeDialog));
+    QStringList buttons;
+    for (const QAbstractButton* button : dialog->findChildren<QAbstractButton*>()) buttons << button->text();
+    EXPECT_TRUE(buttons.contains(QCoreApplication::translate("QPlatformTheme", "Cancel")))
+        << buttons.join(QLatin1Char(' ')).toStdString();
+    EXPECT_FALSE(buttons.contains(QStringLiteral("Cancel")));
+    dialog->reject();
+  });
+  EXPECT_FALSE(platform::MakeQtDialogService()->SelectFolder(nullptr, QStringLiteral("フォルダを選択"), std::nullopt));
 }
 
 TEST(QtDialogs, EveryCallOffTheMainThreadIsRefused) {

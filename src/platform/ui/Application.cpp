@@ -11,10 +11,13 @@
 #include <QEvent>
 #include <QFont>
 #include <QFontDatabase>
+#include <QLibraryInfo>
+#include <QPointer>
 #include <QProcess>
 #include <QSessionManager>
 #include <QSocketNotifier>
 #include <QStandardPaths>
+#include <QTranslator>
 #include <exception>
 
 #include "platform/system/Scheduler.h"
@@ -118,12 +121,25 @@ void PreferJapaneseFont() {
   }
 }
 
+bool UseJapaneseQtTexts() {
+  static QPointer<QTranslator> installed;
+  if (installed) return true;
+  auto translator = std::make_unique<QTranslator>();
+  if (!translator->load(QStringLiteral("qtbase_ja"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) return false;
+  // Owned by the Qt application object, so it goes with it.
+  translator->setParent(QCoreApplication::instance());
+  QCoreApplication::installTranslator(translator.get());
+  installed = translator.release();
+  return true;
+}
+
 Runtime::Runtime(int& argc, char** argv) {
   app_ = std::make_unique<QApplication>(argc, argv);
   QApplication::setApplicationName(QStringLiteral("TAVON Uninstaller"));
   // Only the application's own quit ends it, so the close event always runs.
   QApplication::setQuitOnLastWindowClosed(false);
   PreferJapaneseFont();
+  UseJapaneseQtTexts();
   InitScheduler();
   signalWatch_ = WatchQuitSignals();
 }
@@ -133,7 +149,9 @@ Runtime::~Runtime() {
   app_.reset();
 }
 
-Application::Application() : quitFilter_((AssertMainThread("Application"), std::make_unique<QuitFilter>())) {
+Application::Application()
+    : quitFilter_((AssertMainThread("Application"), std::make_unique<QuitFilter>())),
+      laterContext_(std::make_unique<QObject>()) {
   Current() = this;
   if (QCoreApplication* core = QCoreApplication::instance()) core->installEventFilter(quitFilter_.get());
   if (auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
@@ -261,6 +279,16 @@ void Application::Quit(int exitStatus) {
   Guarded([this] { Event_Close(); });
   QApplication::closeAllWindows();
   QCoreApplication::exit(exitStatus);
+}
+
+void Application::Later(std::function<void()> fn) {
+  AssertMainThread("Application::Later");
+  QMetaObject::invokeMethod(
+      laterContext_.get(),
+      [this, fn = std::move(fn)] {
+        if (!quitting_) Guarded(fn);
+      },
+      Qt::QueuedConnection);
 }
 
 void Application::ReportUnhandledError(const QString& what) {

@@ -85,6 +85,11 @@ class Application {
   void Quit(int exitStatus = 0);
   bool IsQuitting() const;
 
+  // Runs fn from the event loop after the current handler has returned, guarded as a handler is. A command
+  // that opens a modal panel or question goes this way, so whoever activated it (a screen reader's action
+  // call among them) has its answer at once. Dropped when the application quits or goes first.
+  void Later(std::function<void()> fn);
+
   // An error that escaped a handler: shown to the user; the application goes on.
   static void ReportUnhandledError(const QString& what);
 
@@ -105,6 +110,7 @@ class Application {
   QHash<QString, std::function<bool()>> handlers_;
   QStringList handlerOrder_;
   std::unique_ptr<QObject> quitFilter_;
+  std::unique_ptr<QObject> laterContext_;
   bool quitting_ = false;
   int exitStatus_ = 0;
 };
@@ -112,6 +118,11 @@ class Application {
 // Japanese text is drawn from a Japanese face even where the desktop's own font has no such glyphs and the
 // locale would make the fallback pick a Chinese one. The runtime does this at start.
 void PreferJapaneseFont();
+
+// Qt's own texts (standard dialog buttons, the file chooser, context menus) in Japanese, as the rest of the
+// interface, whatever the session's language. The runtime does this at start; once is enough. Answers
+// whether Qt's Japanese translations were found.
+bool UseJapaneseQtTexts();
 
 // Opens a web address in the desktop's default browser. The opener reports later whether an application took
 // it; when none could, onFailure runs on the main thread (the caller tells the user: a failure is no success).

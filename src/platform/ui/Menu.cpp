@@ -22,6 +22,10 @@ QKeySequence NativeShortcut(const QString& shortcut) {
   return QKeySequence::fromString(keys.join(QLatin1Char('+')), QKeySequence::PortableText);
 }
 
+// What the quit item shows. A desktop with an application menu shows its own wording there in the
+// interface's language; this one shows the item in the File menu, so it carries that wording itself.
+const QString kQuitWording = QStringLiteral("終了");
+
 }  // namespace
 
 MenuItem::MenuItem(MenuItemKind kind)
@@ -86,7 +90,11 @@ void MenuItem::SetText(const QString& text) {
   AssertMainThread("MenuItem::SetText");
   text_ = text;
   action_->setSeparator(IsSeparator());
-  action_->setText(IsSeparator() ? QString() : text);
+  if (IsSeparator()) {
+    action_->setText(QString());
+  } else {
+    action_->setText(kind_ == MenuItemKind::Quit ? kQuitWording : text);
+  }
   if (menu_) menu_->setTitle(text);
 }
 

@@ -29,6 +29,7 @@ class MenuItem {
   MenuItemKind Kind() const;
   const QString& Name() const;
   void SetName(const QString& name);
+  // The text as given. The quit item is shown with the desktop's own wording, "終了", whatever its text.
   const QString& Text() const;
   void SetText(const QString& text);
   bool IsSeparator() const;

@@ -1,6 +1,5 @@
 #include "platform/ui/WindowLabel.h"
 
-#include <QAccessible>
 #include <QApplication>
 #include <QLabel>
 #include <QPainter>
@@ -71,10 +70,9 @@ QString WindowLabel::Text() const {
 void WindowLabel::SetText(const QString& text) {
   AssertMainThread("WindowLabel::SetText");
   if (label_->text() == text) return;
+  // A label without a name of its own is named by its text, and Qt tells assistive technology of the
+  // change itself: a second notice would have a screen reader say each new status twice.
   label_->setText(text);
-  // A label's name is its text: a screen reader hears of the change, as of a status line's new state.
-  QAccessibleEvent event(label_.data(), QAccessible::NameChanged);
-  QAccessible::updateAccessibility(&event);
 }
 
 void WindowLabel::SetFontSize(double points) {
