@@ -178,6 +178,27 @@ TEST_F(RealScriptsTest, DeleteFolderItemMovesItemsToTheTrashAndALinkAsTheLink) {
   EXPECT_EQ(Trashed(), (QStringList{odd, QFileInfo(folder).path(), link}));
 }
 
+// Names too long for gio's info file are shortened in the Trash; two that begin alike get names of their own
+// there, and each still lists, and comes back, under its whole path.
+TEST_F(RealScriptsTest, DeleteFolderItemKeepsLongNamesThatBeginAlikeApart) {
+  const QString stem(80, QChar(0x66F8));  // 240 bytes
+  const QString first = tree.File(QStringLiteral("work/") + stem + QStringLiteral(" 1"), "1");
+  const QString second = tree.File(QStringLiteral("work/") + stem + QStringLiteral(" 2"), "2");
+  for (const QString& path : {first, second}) Globals::gShellAppleScript(QStringLiteral("deleteFolderItem"), path, {});
+  EXPECT_EQ(messages, QStringList());
+  EXPECT_FALSE(Exists(first));
+  EXPECT_FALSE(Exists(second));
+  EXPECT_EQ(Trashed(), (QStringList{first, second}));
+
+  const auto restored =
+      platform::RunProcess("/bin/sh", {"-c", "echo 0 | trash-restore \"$0\"", QFile::encodeName(second)});
+  EXPECT_EQ(restored.exitStatus, 0) << restored.output.toStdString();
+  QFile file(second);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_EQ(file.readAll(), "2");
+  EXPECT_EQ(Trashed(), QStringList{first});
+}
+
 TEST_F(RealScriptsTest, DeleteFolderItemRefusesWhatItMustNotMove) {
   // The Trash outside the home, where a Trash inside the home would not already refuse the home.
   const QByteArray savedData = qgetenv("XDG_DATA_HOME");
