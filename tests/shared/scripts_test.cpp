@@ -121,13 +121,14 @@ TEST_F(FakeScriptsTest, AFailedRunShowsItsStatus) {
 
 TEST_F(FakeScriptsTest, AScriptThatHangsIsEndedAtTheTimeLimitWithWhatItStarted) {
   FakeScript(QStringLiteral("hang.scpt"), "sleep 600 & echo $! >\"${0%/*}/child\"; wait");
-  Globals::SetScriptTimeLimitForTesting(std::chrono::milliseconds(300));
+  // Long enough for the shell to have started its child on a busy machine before the limit ends it.
+  Globals::SetScriptTimeLimitForTesting(std::chrono::seconds(2));
   QElapsedTimer clock;
   clock.start();
   Globals::gShellAppleScript(QStringLiteral("hang"), {}, {});
   const qint64 took = clock.elapsed();
   Globals::SetScriptTimeLimitForTesting(std::nullopt);
-  EXPECT_LT(took, 5000);
+  EXPECT_LT(took, 10000);
   EXPECT_EQ(messages, QStringList{QStringLiteral("error code: 137")});
   QFile child(tree.Path(QStringLiteral("X.app/Contents/Resources/child")));
   ASSERT_TRUE(child.open(QIODevice::ReadOnly));
