@@ -10,6 +10,7 @@
 #include "application/App.h"
 #include "platform/system/Bundle.h"
 #include "platform/system/SpecialFolders.h"
+#include "platform/system/Trash.h"
 
 namespace {
 
@@ -42,16 +43,6 @@ void AddPlace(std::vector<QByteArray>& list, const std::optional<platform::Folde
   if (!place) return;
   list.push_back(place->NativeBytes());
   if (const auto resolved = Resolved(place->NativeBytes())) list.push_back(*resolved);
-}
-
-std::optional<platform::FolderItem> TrashFolder() {
-  QByteArray data = qgetenv("XDG_DATA_HOME");
-  if (!data.startsWith('/')) {
-    const auto home = platform::SpecialFolder(platform::SpecialFolderKind::Home);
-    if (!home) return std::nullopt;
-    data = home->NativeBytes() + "/.local/share";
-  }
-  return platform::FolderItem::FromNativeBytes(data + "/Trash");
 }
 
 // The Trash folders that a volume keeps at its top: ".Trash" and ".Trash-<uid>".
@@ -88,7 +79,7 @@ RemovalGuard::RemovalGuard() {
         SpecialFolderKind::ApplicationSupport, SpecialFolderKind::Documents, SpecialFolderKind::Temporary}) {
     AddPlace(places_, platform::SpecialFolder(kind));
   }
-  AddPlace(enclosing_, TrashFolder());
+  AddPlace(enclosing_, platform::HomeTrashFolder());
   // Outside a bundle the program's own folder stands for it.
   auto bundle = App::OwnBundle();
   if (!bundle) bundle = platform::ExecutableFile().Parent();

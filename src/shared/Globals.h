@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <chrono>
 #include <optional>
 #include <vector>
 
@@ -51,8 +52,14 @@ QString gAbsPath_ex(const QByteArray& storedPath);
 
 // --- Bundle scripts ----------------------------------------------------------------------------------------
 
-// Runs the bundle script of that name with the arguments the script takes, and waits for it to end.
+// Runs the bundle script of that name with the arguments the script takes, and waits for it to end, at most
+// the time limit: a script still running then is ended with what it started, and reported as failed.
 void gShellAppleScript(const QString& scriptName, const QString& argument1, const QString& argument2);
+// Every script moves or shows one item and ends in well under a second; one that hangs (a trash command stuck
+// on a dead mount) would otherwise hold a removal, and the quit that waits for it, for ever.
+inline constexpr std::chrono::seconds kScriptTimeLimit{30};
+// Tests shorten the limit; none restores it.
+void SetScriptTimeLimitForTesting(std::optional<std::chrono::milliseconds> limit);
 
 // --- Caution dialog and date text --------------------------------------------------------------------------
 

@@ -1,11 +1,14 @@
 #include "platform/system/Bundle.h"
 #include "platform/system/Process.h"
+#include "platform/system/Trash.h"
 #include "platform/ui/Dialogs.h"
 #include "shared/Globals.h"
 
 namespace Globals {
 
 namespace {
+
+std::chrono::milliseconds gScriptTimeLimit = kScriptTimeLimit;
 
 bool SameName(const QString& a, const char* b) { return a.compare(QLatin1String(b), Qt::CaseInsensitive) == 0; }
 
@@ -43,8 +46,18 @@ void gShellAppleScript(const QString& scriptName, const QString& argument1, cons
     return;
   }
   arguments.prepend(script->NativeBytes());
-  const int status = StatusOf(platform::RunProcess(QByteArrayLiteral("/bin/sh"), arguments));
+  const auto started = std::chrono::system_clock::now();
+  const platform::ProcessResult run = platform::RunProcess(QByteArrayLiteral("/bin/sh"), arguments, gScriptTimeLimit);
+  // A removal cut off by the limit may have left the item's info file in the Trash without the item.
+  if (run.timedOut && SameName(scriptName, "deleteFolderItem")) {
+    platform::DropUnfinishedTrashInfo(platform::EncodeName(argument1), started);
+  }
+  const int status = StatusOf(run);
   if (status != 0) platform::MsgBox(QStringLiteral("error code: ") + QString::number(status));
+}
+
+void SetScriptTimeLimitForTesting(std::optional<std::chrono::milliseconds> limit) {
+  gScriptTimeLimit = limit.value_or(kScriptTimeLimit);
 }
 
 }  // namespace Globals

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -115,6 +117,27 @@ TEST_F(FakeScriptsTest, AFailedRunShowsItsStatus) {
   FakeScript(QStringLiteral("c.scpt"), "kill -KILL $$");
   for (const char* name : {"a", "b", "c"}) Globals::gShellAppleScript(QString::fromLatin1(name), {}, {});
   EXPECT_EQ(messages, (QStringList{QStringLiteral("error code: 1"), QStringLiteral("error code: 137")}));
+}
+
+TEST_F(FakeScriptsTest, AScriptThatHangsIsEndedAtTheTimeLimitWithWhatItStarted) {
+  FakeScript(QStringLiteral("hang.scpt"), "sleep 600 & echo $! >\"${0%/*}/child\"; wait");
+  // Long enough for the shell to have started its child on a busy machine before the limit ends it.
+  Globals::SetScriptTimeLimitForTesting(std::chrono::seconds(2));
+  QElapsedTimer clock;
+  clock.start();
+  Globals::gShellAppleScript(QStringLiteral("hang"), {}, {});
+  const qint64 took = clock.elapsed();
+  Globals::SetScriptTimeLimitForTesting(std::nullopt);
+  EXPECT_LT(took, 10000);
+  EXPECT_EQ(messages, QStringList{QStringLiteral("error code: 137")});
+  QFile child(tree.Path(QStringLiteral("X.app/Contents/Resources/child")));
+  ASSERT_TRUE(child.open(QIODevice::ReadOnly));
+  const pid_t pid = static_cast<pid_t>(child.readAll().trimmed().toInt());
+  ASSERT_GT(pid, 0);
+  // Killed, it is at most a zombie until whoever inherited it reaps it.
+  QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+  const QByteArray state = stat.open(QIODevice::ReadOnly) ? stat.readAll() : QByteArray();
+  EXPECT_TRUE(state.isEmpty() || state.contains(") Z ")) << state.toStdString();
 }
 
 // The bundle's own scripts, moving real items to a Trash in a temporary home.

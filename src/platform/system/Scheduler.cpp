@@ -156,12 +156,25 @@ void EndStepMode(Context& ctx) {
   s.changed.notify_all();
 }
 
+// Main thread only.
+int gServingDepth = 0;
+std::vector<std::function<void()>> gAfterCall;
+
+// Once no worker's call is being served any more; the main thread still holds the baton, so the worker
+// whose call just returned has not gone on yet.
+void RunAfterCalls() {
+  if (gServingDepth > 0) return;
+  for (const auto& fn : std::exchange(gAfterCall, {})) fn();
+}
+
 void RunCall(MainCall* call) {
+  ++gServingDepth;
   try {
     call->fn();
   } catch (...) {
     call->error = std::current_exception();
   }
+  --gServingDepth;
 }
 
 // Serves the worker's pending call while the main thread waits in Join, Step or JoinAllThreads.
@@ -174,6 +187,11 @@ void ServeCall(std::unique_lock<std::mutex>& lock) {
   lock.lock();
   call->done = true;
   s.changed.notify_all();
+  if (!gAfterCall.empty()) {
+    lock.unlock();
+    RunAfterCalls();
+    lock.lock();
+  }
   if (s.main.holds) Pass(&s.main);
 }
 
@@ -187,6 +205,8 @@ void ServeCallFromEventLoop() {
   lock.lock();
   call->done = true;
   s.changed.notify_all();
+  lock.unlock();
+  RunAfterCalls();
 }
 
 // Waits without the baton until done() holds. The main thread serves the workers' calls meanwhile: a worker
@@ -352,6 +372,17 @@ bool IsMainThread() {
   return !S().initialised && ::syscall(SYS_gettid) == ::getpid();
 }
 
+bool ServingWorkerCall() { return gServingDepth > 0; }
+
+void RunAfterWorkerCall(std::function<void()> fn) {
+  AssertMainThread("RunAfterWorkerCall");
+  if (gServingDepth == 0) {
+    fn();
+    return;
+  }
+  gAfterCall.push_back(std::move(fn));
+}
+
 bool HoldsBaton() { return tContext != nullptr && tContext->holds; }
 
 BatonRelease::BatonRelease() {
@@ -497,5 +528,10 @@ void Thread::Event_Error(const QString& message) {
 }
 
 void JoinAllThreads() { ThreadAccess::JoinAll(); }
+
+std::size_t UnjoinedThreadCount() {
+  std::lock_guard lock(S().mutex);
+  return S().running.size() + S().finished.size();
+}
 
 }  // namespace platform

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -70,6 +71,13 @@ void RunOnMain(std::function<void()> fn);
 // the main thread is waiting in.
 void RunOnMainAndWait(std::function<void()> fn);
 
+// Whether the main thread is running a worker's call further down its stack (a message it shows, say): until
+// that call returns, its worker can neither go on nor end. Main thread only.
+bool ServingWorkerCall();
+// Runs fn on the main thread once that call has returned, before its worker goes on; at once when none is
+// being served.
+void RunAfterWorkerCall(std::function<void()> fn);
+
 // A cooperative worker thread. Create it with std::make_shared, then Run it; it keeps itself alive until
 // its run event ends, so its starter need not hold it. It is released on the main thread.
 class Thread : public std::enable_shared_from_this<Thread> {
@@ -109,5 +117,7 @@ void SetThreadErrorPresenter(void (*present)(const QString& message));
 
 // Every worker that runs: ask them to end is the callers' affair; this waits for all of them (at quit).
 void JoinAllThreads();
+// Workers whose system thread has not been joined yet: those still running and those ended but not reaped.
+std::size_t UnjoinedThreadCount();
 
 }  // namespace platform

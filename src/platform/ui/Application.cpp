@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QDesktopServices>
+#include <QDialog>
 #include <QEvent>
 #include <QFont>
 #include <QFontDatabase>
@@ -89,6 +90,18 @@ std::unique_ptr<QObject> WatchQuitSignals() {
     ::sigaction(signal, &action, nullptr);
   }
   return notifier;
+}
+
+// Each modal window ends as its close box would end it: a dialog gives no answer.
+void EndModalDialogs() {
+  for (QWidget* widget : QApplication::topLevelWidgets()) {
+    if (!widget->isVisible() || !widget->isModal()) continue;
+    if (auto* dialog = qobject_cast<QDialog*>(widget)) {
+      dialog->reject();
+    } else {
+      widget->close();
+    }
+  }
 }
 
 }  // namespace
@@ -248,6 +261,16 @@ bool Application::IsQuitting() const {
 void Application::Quit(int exitStatus) {
   AssertMainThread("Quit");
   if (quitting_) return;
+  if (ServingWorkerCall()) {
+    // A worker waits for a handler further down this stack (its message on the screen, say), and the close
+    // event waits for the workers: neither could go on. The modal dialogs end as if dismissed, and the
+    // request comes again once that handler has returned, before the worker goes on.
+    EndModalDialogs();
+    RunAfterWorkerCall([exitStatus] {
+      if (Application* app = Instance()) app->Quit(exitStatus);
+    });
+    return;
+  }
   bool refused = false;
   Guarded([&] { refused = Event_CancelClose(); });
   if (refused || quitting_) return;

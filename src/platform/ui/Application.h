@@ -80,7 +80,8 @@ class Application {
 
   // The one way to quit, for the quit item, the main window's close box and the session's end. The
   // cancel-close event may refuse; otherwise the close event runs, once, and the windows and the event loop
-  // end. Requests that come while quitting are ignored.
+  // end. Requests that come while quitting are ignored. One that comes while a worker's call to the main
+  // thread runs (a worker's message is shown) ends the modal dialogs and is taken up once that call returns.
   void Quit(int exitStatus = 0);
   bool IsQuitting() const;
 

@@ -10,6 +10,7 @@
 #include <QPushButton>
 
 #include "platform/system/Scheduler.h"
+#include "platform/ui/Application.h"
 
 namespace platform {
 
@@ -119,8 +120,17 @@ void SetDialogService(std::unique_ptr<DialogService> service) { Current() = std:
 std::unique_ptr<DialogService> MakeQtDialogService() { return std::make_unique<QtDialogs>(); }
 
 void MsgBox(const QString& text) {
+  const bool fromWorker = !IsMainThread();
   // The service is looked up on the main thread, where a test may have replaced it.
-  RunOnMainAndWait([&text] { Dialogs().MessageBox(text); });
+  RunOnMainAndWait([&text, fromWorker] {
+    // The quit waits for the workers; a worker's message then would hold it until someone answered.
+    const Application* app = Application::Instance();
+    if (fromWorker && app != nullptr && app->IsQuitting()) {
+      qWarning("%s", qPrintable(text));
+      return;
+    }
+    Dialogs().MessageBox(text);
+  });
 }
 
 namespace {
