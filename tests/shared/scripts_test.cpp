@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QThread>
 #include <iterator>
 
 #include "platform/system/Bundle.h"
@@ -134,10 +135,18 @@ TEST_F(FakeScriptsTest, AScriptThatHangsIsEndedAtTheTimeLimitWithWhatItStarted) 
   ASSERT_TRUE(child.open(QIODevice::ReadOnly));
   const pid_t pid = static_cast<pid_t>(child.readAll().trimmed().toInt());
   ASSERT_GT(pid, 0);
-  // Killed, it is at most a zombie until whoever inherited it reaps it.
-  QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-  const QByteArray state = stat.open(QIODevice::ReadOnly) ? stat.readAll() : QByteArray();
-  EXPECT_TRUE(state.isEmpty() || state.contains(") Z ")) << state.toStdString();
+  // Killed, it is at most a zombie until whoever inherited it reaps it. A kill is delivered when the
+  // process next runs, which on a busy machine can be a moment after the call returned.
+  const auto dead = [pid](QByteArray* state) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    *state = stat.open(QIODevice::ReadOnly) ? stat.readAll() : QByteArray();
+    return state->isEmpty() || state->contains(") Z ");
+  };
+  QByteArray state;
+  QElapsedTimer grace;
+  grace.start();
+  while (!dead(&state) && grace.elapsed() < 5000) QThread::msleep(10);
+  EXPECT_TRUE(dead(&state)) << state.toStdString();
 }
 
 // The bundle's own scripts, moving real items to a Trash in a temporary home.
