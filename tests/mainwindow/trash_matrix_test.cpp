@@ -4,22 +4,21 @@
 // place of files/<name>). What comes back must be what left, byte for byte, and nothing else in the home may
 // change on the way.
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <QCryptographicHash>
 #include <QFile>
 #include <QProcess>
+#include <QStringList>
 #include <algorithm>
-#include <functional>
 #include <string>
 #include <vector>
 
 #include "mainwindow/ToolbarTestSupport.h"
 #include "platform/system/TextEncoding.h"
+#include "support/HomeFixture.h"
 
 namespace {
 
@@ -85,83 +84,15 @@ void MakeLink(const QByteArray& path, const QByteArray& target) {
   ASSERT_EQ(::symlink(target.constData(), path.constData()), 0) << path.toStdString();
 }
 
+using testing_support::EntryNames;
+using testing_support::FileBytes;
+
+// For the test's messages.
+std::string Printable(QByteArrayView bytes) { return testing_support::PrintableBytes(bytes).toStdString(); }
+
 bool Lexists(const QByteArray& path) {
   struct stat info {};
   return ::lstat(path.constData(), &info) == 0;
-}
-
-QList<QByteArray> Names(const QByteArray& folder) {
-  QList<QByteArray> names;
-  DIR* dir = ::opendir(folder.constData());
-  if (dir == nullptr) return names;
-  while (const dirent* entry = ::readdir(dir)) {
-    const QByteArray name(entry->d_name);
-    if (name != "." && name != "..") names.append(name);
-  }
-  ::closedir(dir);
-  return names;
-}
-
-// Calls visit for every item below the folder, each folder before what it holds, links not followed.
-void Walk(const QByteArray& folder, const std::function<void(const QByteArray&, const struct stat&)>& visit) {
-  for (const QByteArray& name : Names(folder)) {
-    const QByteArray path = folder + '/' + name;
-    struct stat info {};
-    if (::lstat(path.constData(), &info) != 0) continue;
-    visit(path, info);
-    if (S_ISDIR(info.st_mode)) Walk(path, visit);
-  }
-}
-
-std::string Printable(QByteArrayView bytes) {
-  std::string out;
-  for (const char c : bytes) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte >= 0x7f || byte == '\\') {
-      static const char kHex[] = "0123456789abcdef";
-      out += "\\x";
-      out += kHex[byte >> 4];
-      out += kHex[byte & 15];
-    } else {
-      out += c;
-    }
-  }
-  return out;
-}
-
-// Read by bytes: Qt cannot open a name that is not UTF-8.
-QByteArray Content(const QByteArray& path) {
-  const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return "<unreadable>";
-  QByteArray content;
-  char buffer[4096];
-  ssize_t size = 0;
-  while ((size = ::read(fd, buffer, sizeof buffer)) > 0) content.append(buffer, size);
-  ::close(fd);
-  return content;
-}
-
-// Every item below the folder, one line each: its path from there, its kind and mode, and its content (a
-// file's hash, a link's target), names as their bytes. The Trash is left out.
-std::vector<std::string> Listing(const QByteArray& folder, const QByteArray& trash) {
-  std::vector<std::string> lines;
-  Walk(folder, [&](const QByteArray& path, const struct stat& info) {
-    if (path == trash || path.startsWith(trash + '/')) return;
-    std::string line =
-        Printable(QByteArrayView(path).sliced(folder.size())) + " mode " + std::to_string(info.st_mode & 07777) + ' ';
-    if (S_ISLNK(info.st_mode)) {
-      char target[4096];
-      const ssize_t size = ::readlink(path.constData(), target, sizeof target);
-      line += "link " + Printable(QByteArrayView(target, std::max<ssize_t>(size, 0)));
-    } else if (S_ISDIR(info.st_mode)) {
-      line += "folder";
-    } else {
-      line += "file " + QCryptographicHash::hash(Content(path), QCryptographicHash::Sha256).toHex().toStdString();
-    }
-    lines.push_back(line);
-  });
-  std::sort(lines.begin(), lines.end());
-  return lines;
 }
 
 // --- The Trash as the freedesktop.org layout keeps it ---------------------------------------------------------
@@ -175,10 +106,10 @@ struct Trashed {
 std::vector<Trashed> ReadTrash(const QByteArray& trash) {
   std::vector<Trashed> entries;
   static const QByteArray kSuffix = ".trashinfo";
-  for (const QByteArray& name : Names(trash + "/info")) {
+  for (const QByteArray& name : EntryNames(trash + "/info")) {
     const QByteArray info = trash + "/info/" + name;
     EXPECT_TRUE(name.endsWith(kSuffix)) << Printable(name);
-    const QList<QByteArray> lines = Content(info).split('\n');
+    const QList<QByteArray> lines = FileBytes(info).split('\n');
     EXPECT_EQ(lines.value(0), "[Trash Info]") << Printable(name);
     Trashed entry{{}, trash + "/files/" + name.chopped(kSuffix.size()), info};
     bool dated = false;
@@ -223,7 +154,7 @@ class TrashMatrixTest : public toolbar_test::ToolbarFixture {
 
   static void RemoveBelow(const QByteArray& folder) {
     ::chmod(folder.constData(), 0700);
-    for (const QByteArray& name : Names(folder)) {
+    for (const QByteArray& name : EntryNames(folder)) {
       const QByteArray path = folder + '/' + name;
       struct stat info {};
       if (::lstat(path.constData(), &info) == 0 && S_ISDIR(info.st_mode)) {
@@ -281,6 +212,8 @@ class TrashMatrixTest : public toolbar_test::ToolbarFixture {
     return path;
   }
 
+  QStringList HomeListing() const { return testing_support::HomeListing(tree_.Path(QStringLiteral("home"))); }
+
   const QByteArray root_ = QFile::encodeName(tree_.Root());
   const QByteArray home_ = root_ + "/home";
   const QByteArray trash_ = home_ + "/.local/share/Trash";
@@ -307,21 +240,21 @@ TEST_F(TrashMatrixTest, EachItemGoesToTheTrashAndComesBackByteForByte) {
   ASSERT_TRUE(toolbar_test::ClickAndWait(*window, toolbar_test::kAuto));
   ASSERT_EQ(window->Listbox1()->ListCount(), static_cast<int>(paths.size()) + 1);
 
-  const std::vector<std::string> before = Listing(home_, trash_);
+  const QStringList before = HomeListing();
   dialogs_->QueueAnswer(platform::DialogButton::Action);
   ASSERT_TRUE(toolbar_test::ClickAndWait(*window, toolbar_test::kDelete));
   EXPECT_TRUE(dialogs_->Messages().empty()) << dialogs_->Messages().front().toStdString();
 
   // Each item left its place, as itself (a link as the link), and everything else stayed.
-  std::vector<std::string> untouched;
-  for (const std::string& line : before) {
+  QStringList untouched;
+  for (const QString& line : before) {
     const bool moved = std::any_of(paths.begin(), paths.end(), [&](const QByteArray& path) {
-      const std::string item = Printable(QByteArrayView(path).sliced(home_.size()));
-      return line.starts_with(item + " ") || line.starts_with(item + "/");
+      const QString item = testing_support::PrintableBytes(QByteArrayView(path).sliced(home_.size()));
+      return line.startsWith(item + QLatin1Char('\t')) || line.startsWith(item + QLatin1Char('/'));
     });
-    if (!moved) untouched.push_back(line);
+    if (!moved) untouched.append(line);
   }
-  EXPECT_EQ(Listing(home_, trash_), untouched);
+  EXPECT_EQ(HomeListing(), untouched);
 
   // The Trash holds one entry for each, under the path it came from.
   const std::vector<Trashed> trashed = ReadTrash(trash_);
@@ -340,9 +273,9 @@ TEST_F(TrashMatrixTest, EachItemGoesToTheTrashAndComesBackByteForByte) {
     }
   }
 
-  EXPECT_EQ(Listing(home_, trash_), before);
-  EXPECT_TRUE(Names(trash_ + "/info").isEmpty());
-  EXPECT_TRUE(Names(trash_ + "/files").isEmpty());
+  EXPECT_EQ(HomeListing(), before);
+  EXPECT_TRUE(EntryNames(trash_ + "/info").isEmpty());
+  EXPECT_TRUE(EntryNames(trash_ + "/files").isEmpty());
 }
 
 }  // namespace

@@ -1,15 +1,21 @@
 #include "support/HomeFixture.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/xattr.h>
+#include <unistd.h>
 
 #include <QCryptographicHash>
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
+#include <functional>
 
 #include "application/Catalogue.h"
 #include "platform/system/FinderInfo.h"
+#include "platform/system/TextEncoding.h"
 #include "shared/Globals.h"
 
 namespace testing_support {
@@ -159,40 +165,90 @@ ScopedCatalogue::~ScopedCatalogue() { Globals::gItem = std::move(saved_); }
 
 namespace {
 
-QString FinderInfoText(const QString& path) {
+QString FinderInfoText(const QByteArray& path) {
   char value[32] = {};
-  const ssize_t size =
-      ::lgetxattr(QFile::encodeName(path).constData(), platform::kFinderInfoAttribute, value, sizeof value);
+  const ssize_t size = ::lgetxattr(path.constData(), platform::kFinderInfoAttribute, value, sizeof value);
   return size > 0 ? QString::fromLatin1(QByteArray(value, static_cast<int>(size)).toHex()) : QString();
+}
+
+// Calls visit for every item below the folder, each folder before what it holds, links not followed.
+void Walk(const QByteArray& folder, const std::function<void(const QByteArray&, const struct stat&)>& visit) {
+  for (const QByteArray& name : EntryNames(folder)) {
+    const QByteArray path = folder + '/' + name;
+    struct stat info {};
+    if (::lstat(path.constData(), &info) != 0) continue;
+    visit(path, info);
+    if (S_ISDIR(info.st_mode)) Walk(path, visit);
+  }
 }
 
 }  // namespace
 
+QList<QByteArray> EntryNames(const QByteArray& folder) {
+  QList<QByteArray> names;
+  DIR* dir = ::opendir(folder.constData());
+  if (dir == nullptr) return names;
+  while (const dirent* entry = ::readdir(dir)) {
+    const QByteArray name(entry->d_name);
+    if (name != "." && name != "..") names.append(name);
+  }
+  ::closedir(dir);
+  return names;
+}
+
+QByteArray FileBytes(const QByteArray& path) {
+  const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return "<unreadable>";
+  QByteArray content;
+  char buffer[4096];
+  ssize_t size = 0;
+  while ((size = ::read(fd, buffer, sizeof buffer)) > 0) content.append(buffer, size);
+  ::close(fd);
+  return content;
+}
+
+QString PrintableBytes(QByteArrayView bytes) {
+  QString out;
+  while (!bytes.isEmpty()) {
+    // Valid UTF-8 reads as its text; a byte that breaks it stands as \xNN, as control bytes and "\\" do.
+    const qsizetype valid = platform::ValidUtf8Prefix(bytes);
+    for (const QChar c : QString::fromUtf8(bytes.first(valid))) {
+      if (c.unicode() < 0x20 || c.unicode() == 0x7f || c == QLatin1Char('\\')) {
+        out += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
+      } else {
+        out += c;
+      }
+    }
+    if (valid < bytes.size())
+      out += QStringLiteral("\\x%1").arg(static_cast<uchar>(bytes[valid]), 2, 16, QLatin1Char('0'));
+    bytes = bytes.sliced(std::min(valid + 1, bytes.size()));
+  }
+  return out;
+}
+
 QStringList HomeListing(const QString& homePath) {
-  const QString trash = homePath + QStringLiteral("/.local/share/Trash");
+  const QByteArray home = QFile::encodeName(homePath);
+  const QByteArray trash = home + "/.local/share/Trash";
   QStringList lines;
-  QDirIterator it(homePath, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                  QDirIterator::Subdirectories);
-  while (it.hasNext()) {
-    const QString path = it.next();
-    if (path == trash || path.startsWith(trash + QLatin1Char('/'))) continue;
-    const QFileInfo info = it.fileInfo();
-    QString line = path.mid(homePath.size()) + QLatin1Char('\t');
-    if (info.isSymLink()) {
-      line += QStringLiteral("link ") + info.symLinkTarget();
-    } else if (info.isDir()) {
+  Walk(home, [&](const QByteArray& path, const struct stat& info) {
+    if (path == trash || path.startsWith(trash + '/')) return;
+    QString line = PrintableBytes(QByteArrayView(path).sliced(home.size())) +
+                   QStringLiteral("\tmode %1 ").arg(info.st_mode & 07777, 0, 8);
+    if (S_ISLNK(info.st_mode)) {
+      char target[4096];
+      const ssize_t size = ::readlink(path.constData(), target, sizeof target);
+      line += QStringLiteral("link ") + PrintableBytes(QByteArrayView(target, std::max<ssize_t>(size, 0)));
+    } else if (S_ISDIR(info.st_mode)) {
       line += QStringLiteral("folder");
     } else {
-      QFile file(path);
-      file.open(QIODevice::ReadOnly);
-      line +=
-          QStringLiteral("file %1 %2")
-              .arg(info.size())
-              .arg(QString::fromLatin1(QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256).toHex()));
+      const QByteArray content = FileBytes(path);
+      line += QStringLiteral("file %1 %2")
+                  .arg(content.size())
+                  .arg(QString::fromLatin1(QCryptographicHash::hash(content, QCryptographicHash::Sha256).toHex()));
     }
     line += QLatin1Char(' ') + FinderInfoText(path);
     lines.append(line);
-  }
+  });
   lines.sort();
   return lines;
 }

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
+#include <QStringList>
 #include <vector>
 
 #include "platform/system/Dictionary.h"
@@ -58,8 +60,17 @@ class ScopedCatalogue {
   std::vector<platform::Dictionary> saved_;
 };
 
-// A home's files and folders, one line each: path, kind, size, content hash, link target, codes; the
-// Trash and the scratch folders are left out. Two listings compare equal when nothing in the home changed.
+// A home's files and folders, one line each: path, a tab, mode, kind, size and content hash or link target,
+// codes; names as their bytes, so that names that are not UTF-8 are told apart. The Trash is left out. Two
+// listings compare equal when nothing in the home changed.
 QStringList HomeListing(const QString& homePath);
+
+// What a folder holds, by the bytes of each name: Qt cannot name what is not UTF-8.
+QList<QByteArray> EntryNames(const QByteArray& folder);
+// A file's content, read by the bytes of its path; "<unreadable>" when it cannot be opened.
+QByteArray FileBytes(const QByteArray& path);
+// Bytes for a message or a listing line: valid UTF-8 as its text, control bytes, the backslash and bytes that
+// are no valid UTF-8 as \xNN.
+QString PrintableBytes(QByteArrayView bytes);
 
 }  // namespace testing_support
