@@ -1,5 +1,7 @@
 #include "application/App.h"
 
+#include <QScopeGuard>
+
 #include "application/BundleFiles.h"
 #include "application/Catalogue.h"
 #include "platform/system/Scheduler.h"
@@ -71,10 +73,7 @@ void App::OpenOnce(bool& open, void (App::*show)()) {
   Later([this, &open, show] {
     if (open) return;
     open = true;
-    struct Reset {
-      bool& flag;
-      ~Reset() { flag = false; }
-    } reset{open};
+    const auto reset = qScopeGuard([&open] { open = false; });
     (this->*show)();
   });
 }

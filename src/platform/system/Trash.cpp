@@ -30,7 +30,7 @@ QByteArray RecordedPath(const QByteArray& info) {
   return {};
 }
 
-std::chrono::system_clock::time_point ChangeTime(const struct stat& st) {
+std::chrono::system_clock::time_point ModificationTime(const struct stat& st) {
   return std::chrono::system_clock::time_point(std::chrono::duration_cast<std::chrono::system_clock::duration>(
       std::chrono::seconds(st.st_mtim.tv_sec) + std::chrono::nanoseconds(st.st_mtim.tv_nsec)));
 }
@@ -64,7 +64,7 @@ int DropUnfinishedTrashInfo(const QByteArray& path, std::chrono::system_clock::t
     const QByteArray name(entry->d_name);
     if (!name.endsWith(".trashinfo") || name.size() == 10) continue;
     const QByteArray infoPath = infoFolder + name;
-    if (::lstat(infoPath.constData(), &st) != 0 || !S_ISREG(st.st_mode) || ChangeTime(st) < earliest) continue;
+    if (::lstat(infoPath.constData(), &st) != 0 || !S_ISREG(st.st_mode) || ModificationTime(st) < earliest) continue;
     const QByteArray filePath = filesFolder + name.chopped(10);
     if (::lstat(filePath.constData(), &st) == 0) continue;
     const auto info = FolderItem::FromNativeBytes(infoPath);

@@ -32,10 +32,7 @@ constexpr int kFlexibleMinWidth = 8;
 constexpr int kMargin = 2;
 
 // What assistive technology calls the overflow button, which shows only "»".
-const QString& OverflowButtonName() {
-  static const QString name = QStringLiteral("その他のボタン");
-  return name;
-}
+const QString kOverflowButtonName = QStringLiteral("その他のボタン");
 
 // An error that escapes a command goes where every unhandled error goes; the toolbar carries on.
 template <typename Fn>
@@ -229,8 +226,8 @@ ToolbarView::ToolbarView(const std::shared_ptr<objc::ToolbarObject>& toolbar, Wi
   overflowButton_ = new ToolbarButton(strip_);
   overflowButton_->setObjectName(QStringLiteral("overflow"));
   overflowButton_->setText(QStringLiteral("»"));
-  overflowButton_->setAccessibleName(OverflowButtonName());
-  overflowButton_->setToolTip(OverflowButtonName());
+  overflowButton_->setAccessibleName(kOverflowButtonName);
+  overflowButton_->setToolTip(kOverflowButtonName);
   overflowButton_->setPopupMode(QToolButton::InstantPopup);
   overflowButton_->setMenu(overflowMenu_);
   overflowButton_->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; }"));
