@@ -10,6 +10,7 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Window.h"
 #include "shared/Globals.h"
+#include "shared/RemovalGuard.h"
 
 namespace {
 
@@ -25,10 +26,6 @@ void OpenHelpDocument(const QString& bundleName, const QString& defaultFolderNam
     platform::MsgBox(QStringLiteral("「") + shown +
                      QStringLiteral("」を開けませんでした。このファイルを開けるアプリケーションが見つかりません。"));
   });
-}
-
-bool IsNamed(const std::optional<platform::FolderItem>& item, const QString& name) {
-  return item && item->IsFolder() && item->Name() == name;
 }
 
 }  // namespace
@@ -81,17 +78,7 @@ void App::ConnectHP() {
   });
 }
 
-std::optional<platform::FolderItem> App::OwnBundle() {
-  const auto macOS = platform::ExecutableFile().Parent();
-  if (!IsNamed(macOS, QStringLiteral("MacOS"))) return std::nullopt;
-  const auto contents = macOS->Parent();
-  if (!IsNamed(contents, QStringLiteral("Contents"))) return std::nullopt;
-  auto bundle = contents->Parent();
-  if (!bundle || !bundle->IsFolder()) return std::nullopt;
-  const QString name = bundle->Name();
-  if (name.size() <= 4 || !name.endsWith(QStringLiteral(".app"))) return std::nullopt;
-  return bundle;
-}
+std::optional<platform::FolderItem> App::OwnBundle() { return platform::OwnBundleFolder(); }
 
 void App::Uninstall() {
   if (uninstalled_) return;
@@ -101,9 +88,10 @@ void App::Uninstall() {
   if (!bundle) return;
   uninstalled_ = true;
   QString preferenceFile;
-  if (const auto preferences = platform::SpecialFolder(platform::SpecialFolderKind::Preferences)) {
-    const auto file = preferences->Child(platform::ApplicationPreferencesFileName());
-    if (file && file->Exists()) preferenceFile = file->NativePath();
+  // The file at that very path, a link as the link: a child by name would be where a link leads.
+  const auto file = platform::ApplicationPreferencesFile();
+  if (file && file->Exists() && !RemovalGuard(RemovalGuard::Folders::Fresh).Covers(*file)) {
+    preferenceFile = file->NativePath();
   }
   Globals::gShellAppleScript(QStringLiteral("deleteMyself"), bundle->NativePath(), preferenceFile);
 }

@@ -1,10 +1,22 @@
 #include "mainwindow/Thread2.h"
 
-#include "mainwindow/RemovalGuard.h"
+#include <QDateTime>
+
 #include "mainwindow/Window1.h"
+#include "mainwindow/Window1Texts.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Timer.h"
 #include "shared/Globals.h"
+#include "shared/RemovalGuard.h"
+
+using namespace Window1Texts;
+
+namespace {
+
+// What "deleteFolderItem" answers when the item's folder is no longer the one judged.
+constexpr int kScriptChanged = 3;
+
+}  // namespace
 
 void Thread2::Event_Run() {
   DeleteItem();
@@ -17,18 +29,58 @@ void Thread2::KillMyself() {
 }
 
 void Thread2::DeleteItem() {
-  const RemovalGuard guard;
+  // The places themselves are read once for the removal; every item's own location is resolved afresh.
+  const RemovalGuard guard(RemovalGuard::Folders::Fresh);
   for (std::size_t i = 0; i < pWin1->pDelItem.size(); ++i) {
     if (pWin1->pStopThread2) KillMyself();
-    const QString path = pWin1->pDelItem[i].Text(QStringLiteral("Path"));
-    // An item that lay in a folder moved before it has gone with that folder: nothing is left to move and
-    // nothing to report.
-    const auto item = platform::FolderItem::FromNativePath(path);
-    if (item && item->Exists() && !guard.Covers(*item)) {
-      Globals::gShellAppleScript(QStringLiteral("deleteFolderItem"), path, QString());
-    }
+    MoveOne(guard, pWin1->pDelItem[i]);
     platform::Yield();
   }
+}
+
+// Each item is judged again right before its script runs, with nothing kept from the judgement of the item
+// before it: the disk may have changed under the list since, and under this removal since its last item.
+void Thread2::MoveOne(const RemovalGuard& guard, const platform::Dictionary& record) {
+  const QString path = record.Text(QStringLiteral("Path"));
+  const QByteArray bytes = platform::EncodeName(path);
+  // An item that lay in a folder moved before it has gone with that folder: nothing is left to move and
+  // nothing to report.
+  const auto item = platform::FolderItem::FromNativeBytes(bytes);
+  if (!item || !item->Exists()) return;
+  const auto location = guard.Admit(bytes);
+  if (!location) {
+    pWin1->NotMoved(path, kRefusedProtected);
+    return;
+  }
+  const auto judged = record.Item(QStringLiteral("Location"));
+  if (judged && judged->NativeBytes() != *location) {
+    pWin1->NotMoved(path, kRefusedChanged);
+    return;
+  }
+  if (HoldsKeptItem(guard, *location)) {
+    pWin1->NotMoved(path, kRefusedHolds);
+    return;
+  }
+  // The script moves the item only from the folder judged here, and refuses when that folder has changed. The
+  // Trash's deletion date comes along, so that the script needs no process of its own to tell the time.
+  const QByteArray date = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")).toLatin1();
+  const auto status = Globals::gRunBundleScript(QStringLiteral("deleteFolderItem"), {bytes, *location, date});
+  if (!status) {
+    pWin1->NotMoved(path, QStringLiteral("file not found."));
+  } else if (*status == kScriptChanged) {
+    pWin1->NotMoved(path, kRefusedChanged);
+  } else if (*status != 0) {
+    pWin1->NotMoved(path, QStringLiteral("error code: ") + QString::number(*status));
+  }
+}
+
+bool Thread2::HoldsKeptItem(const RemovalGuard& guard, const QByteArray& location) const {
+  if (pWin1->pKeepItem.empty() || !RemovalGuard::IsRealFolder(location)) return false;
+  for (const QByteArray& kept : pWin1->pKeepItem) {
+    const auto where = guard.Location(kept);
+    if (where && RemovalGuard::Holds(location, *where)) return true;
+  }
+  return false;
 }
 
 void Thread2::Event_Error(const QString& message) {

@@ -3,8 +3,10 @@
 #include <QString>
 #include <memory>
 
+#include "platform/system/Dictionary.h"
 #include "platform/system/Scheduler.h"
 
+class RemovalGuard;
 class Window1;
 
 // The removal worker: one per removal. It has the bundle's script move each item that the window
@@ -20,6 +22,9 @@ class Thread2 : public platform::Thread {
 
  protected:
   void Event_Run() override;
+  // Moves one record's item, or notes on the window why it stays.
+  void MoveOne(const RemovalGuard& guard, const platform::Dictionary& record);
+  bool HoldsKeptItem(const RemovalGuard& guard, const QByteArray& location) const;
   // A removal that ends with an error ends as a stop does, with the error shown.
   void Event_Error(const QString& message) override;
 };

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <QString>
+#include <QStringList>
 #include <array>
 #include <memory>
 #include <unordered_map>
@@ -46,8 +47,13 @@ class Window1 : public platform::Window, public std::enable_shared_from_this<Win
   qint64 pCountFind = 0;
   QString pMode;
   std::vector<platform::Dictionary> pList;     // ListEntry
-  std::vector<platform::Dictionary> pDelItem;  // DelItemEntry: "Path"
-  std::array<bool, 11> pEnable{};              // enabled state of tag 600 + index
+  std::vector<platform::Dictionary> pDelItem;  // DelItemEntry: "Path", "Location"
+  // The native paths of the listed items that the current removal leaves in place: no item that holds one
+  // of them moves.
+  std::vector<QByteArray> pKeepItem;
+  // Each checked item that the current removal left in place, with why: one report at its end.
+  QStringList pNotMoved;
+  std::array<bool, 11> pEnable{};  // enabled state of tag 600 + index
   QString pErrorMsg;
 
   // --- Layout and controls (layout) --------------------------------------------------------------------
@@ -87,6 +93,9 @@ class Window1 : public platform::Window, public std::enable_shared_from_this<Win
   void DeleteItem();
   void DeleteItem2();
   void DeleteItem3(const platform::FolderItem& item);
+  // Notes a checked item that stays in place, for the report at the removal's end.
+  void NotMoved(const QString& path, const QString& why);
+  void DropHoldersOfKeptItems(const RemovalGuard& guard, const std::vector<bool>& moving);
   void Timer2_Action(platform::Timer* timer);
   void RevealFile();
   void Listbox1_Change(platform::ListBox* list);

@@ -2,13 +2,13 @@
 #include <QStringList>
 #include <algorithm>
 
-#include "mainwindow/RemovalGuard.h"
 #include "mainwindow/Window1.h"
 #include "mainwindow/Window1Texts.h"
 #include "platform/system/Scheduler.h"
 #include "platform/ui/Graphics.h"
 #include "platform/ui/ListBox.h"
 #include "shared/RecordKeys.h"
+#include "shared/RemovalGuard.h"
 
 using namespace Window1Texts;
 using namespace RecordKeys;
@@ -67,7 +67,8 @@ void Window1::SyncRegisterIndex() {
 
 QString Window1::AddFIlist(const platform::FolderItem& item, const QString& kind) {
   // An item that the removal must never move is not offered at all.
-  if (Guard().Covers(item)) return {};
+  const auto location = Guard().Admit(item.NativeBytes());
+  if (!location) return {};
   SyncRegisterIndex();
   // The first registration wins; paths that differ only in case name one item.
   const QString key = RegisterKey(item.NativeBytes());
@@ -77,6 +78,7 @@ QString Window1::AddFIlist(const platform::FolderItem& item, const QString& kind
     platform::Dictionary entry;
     entry.SetValue(kItem, item);
     entry.SetValue(kKind, kind);
+    if (const auto where = platform::FolderItem::FromNativeBytes(*location)) entry.SetValue(kLocation, *where);
     pFI.push_back(std::move(entry));
     registerIndexed_ = pFI.size();
     registerLast_ = item.NativeBytes();

@@ -1,20 +1,41 @@
-#include "mainwindow/RemovalGuard.h"
+#include <algorithm>
+
 #include "mainwindow/Thread2.h"
 #include "mainwindow/Window1.h"
 #include "mainwindow/Window1Texts.h"
 #include "platform/system/Scheduler.h"
+#include "platform/ui/Dialogs.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/ListBox.h"
 #include "platform/ui/ProgressWheel.h"
 #include "platform/ui/Timer.h"
 #include "shared/Globals.h"
 #include "shared/RecordKeys.h"
+#include "shared/RemovalGuard.h"
 
 using namespace Window1Texts;
 
 namespace {
 
 const QString kRemoving = QStringLiteral("ゴミ箱に移動中...");
+
+const QString kLocationKey = QStringLiteral("Location");
+
+// The report names this many items at most; a removal that failed for all of a long list says how many more.
+constexpr qsizetype kReportedItems = 30;
+
+QString NotMovedReport(const QStringList& lines) {
+  QString report = QStringLiteral("次の項目はゴミ箱に移動しませんでした。\n");
+  for (qsizetype i = 0; i < lines.size() && i < kReportedItems; ++i) {
+    const QString& line = lines[i];
+    const qsizetype tab = line.lastIndexOf(QLatin1Char('\t'));
+    report += QStringLiteral("\n・") + line.left(tab) + QStringLiteral("\n　") + line.mid(tab + 1);
+  }
+  if (lines.size() > kReportedItems) {
+    report += QStringLiteral("\n\nほか %1 件").arg(lines.size() - kReportedItems);
+  }
+  return report;
+}
 
 bool IsRemovableKind(const QString& kind) {
   for (const char* code : {"AD", "A", "P", "PL", "AS", "DD"}) {
@@ -49,8 +70,11 @@ void Window1::DeleteItem() {
 
 void Window1::DeleteItem2() {
   pDelItem.clear();
+  pKeepItem.clear();
+  pNotMoved.clear();
   platform::ListBox* list = Listbox1();
-  const RemovalGuard guard;
+  const RemovalGuard guard(RemovalGuard::Folders::Fresh);
+  std::vector<bool> moving(pFI.size(), false);
   const int count = list->ListCount();
   for (int row = 0; row < count; ++row) {
     if (pStopThread2) {
@@ -60,14 +84,53 @@ void Window1::DeleteItem2() {
     if (list->CellCheck(row, 0) && !list->Cell(row, 2).isEmpty()) {
       const auto index = ParseIndex(list->Cell(row, 5));
       if (index && *index < static_cast<qint64>(pFI.size())) {
-        const auto item = pFI[static_cast<std::size_t>(*index)].Item(RecordKeys::kItem);
-        if (item && item->Exists() && IsRemovableKind(list->Cell(row, 4)) && !guard.Covers(*item)) {
-          DeleteItem3(*item);
+        const platform::Dictionary& entry = pFI[static_cast<std::size_t>(*index)];
+        const auto item = entry.Item(RecordKeys::kItem);
+        if (item && item->Exists() && IsRemovableKind(list->Cell(row, 4))) {
+          const auto location = guard.Admit(item->NativeBytes());
+          const auto listed = entry.Item(RecordKeys::kLocation);
+          if (!location) {
+            NotMoved(item->NativePath(), kRefusedProtected);
+          } else if (listed && listed->NativeBytes() != *location) {
+            NotMoved(item->NativePath(), kRefusedChanged);
+          } else {
+            DeleteItem3(*item);
+            pDelItem.back().SetValue(kLocationKey, *platform::FolderItem::FromNativeBytes(*location));
+            moving[static_cast<std::size_t>(*index)] = true;
+          }
         }
       }
     }
     platform::Yield();
   }
+  DropHoldersOfKeptItems(guard, moving);
+}
+
+// Every listed item that does not move stays whole: an item that holds one (an unchecked document folder
+// inside a checked Application Support folder, the items of a collapsed group) stays with it.
+void Window1::DropHoldersOfKeptItems(const RemovalGuard& guard, const std::vector<bool>& moving) {
+  std::vector<QByteArray> kept;
+  for (std::size_t i = 0; i < pFI.size(); ++i) {
+    const auto item = pFI[i].Item(RecordKeys::kItem);
+    if (moving[i] || !item || !item->Exists()) continue;
+    pKeepItem.push_back(item->NativeBytes());
+    if (const auto location = guard.Location(item->NativeBytes())) kept.push_back(*location);
+  }
+  if (kept.empty()) return;
+  std::sort(kept.begin(), kept.end());
+  std::vector<platform::Dictionary> records;
+  for (platform::Dictionary& record : pDelItem) {
+    const QByteArray location = record.Item(kLocationKey)->NativeBytes();
+    // Sorted, what a folder holds follows its own path and "/" at once.
+    const QByteArray folder = location == "/" ? location : location + '/';
+    const auto next = std::lower_bound(kept.begin(), kept.end(), folder);
+    if (next != kept.end() && next->startsWith(folder) && RemovalGuard::IsRealFolder(location)) {
+      NotMoved(record.Text(QStringLiteral("Path")), kRefusedHolds);
+    } else {
+      records.push_back(std::move(record));
+    }
+  }
+  pDelItem = std::move(records);
 }
 
 void Window1::DeleteItem3(const platform::FolderItem& item) {
@@ -77,6 +140,13 @@ void Window1::DeleteItem3(const platform::FolderItem& item) {
   platform::Dictionary entry;
   entry.SetValue(QStringLiteral("Path"), path);
   pDelItem.push_back(std::move(entry));
+}
+
+void Window1::NotMoved(const QString& path, const QString& why) {
+  // Named as the list names it: a folder's path without the "/" the script is given.
+  QString named = path;
+  while (named.size() > 1 && named.endsWith(QLatin1Char('/'))) named.chop(1);
+  pNotMoved.append(named + QLatin1Char('\t') + why);
 }
 
 void Window1::Timer2_Action(platform::Timer*) {
@@ -91,6 +161,12 @@ void Window1::Timer2_Action(platform::Timer*) {
   ToolbarItemEnableSet(603, true);
   ToolbarItemEnableSet(605, false);
   ToolbarItemEnableSet(606, true);
+  // The end handling may run twice after a stop; the report is shown once.
+  if (!pNotMoved.isEmpty()) {
+    const QString report = NotMovedReport(pNotMoved);
+    pNotMoved.clear();
+    platform::MsgBox(report);
+  }
 }
 
 void Window1::RevealFile() {

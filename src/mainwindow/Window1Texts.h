@@ -18,6 +18,11 @@ inline const QString kProgressName = QStringLiteral("進行状況");
 inline const QString kStopped = QStringLiteral("処理が中止されました。");
 inline const QString kCancel = QStringLiteral("キャンセル");
 
+// Why a checked item stayed in place, in the report at the end of a removal.
+inline const QString kRefusedProtected = QStringLiteral("保護された場所なので移動しません。");
+inline const QString kRefusedHolds = QStringLiteral("チェックされていない項目を含むので移動しません。");
+inline const QString kRefusedChanged = QStringLiteral("一覧に載せた後に場所が変わったので移動しません。");
+
 // Texts compare without regard to case, as everywhere in the system.
 inline bool SameText(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
 

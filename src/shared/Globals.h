@@ -55,6 +55,10 @@ QString gAbsPath_ex(const QByteArray& storedPath);
 // Runs the bundle script of that name with the arguments the script takes, and waits for it to end, at most
 // the time limit: a script still running then is ended with what it started, and reported as failed.
 void gShellAppleScript(const QString& scriptName, const QString& argument1, const QString& argument2);
+// The same run with the arguments given, each passed byte for byte, and no message: answers the exit status
+// (127 when the shell cannot start, 128 and the signal when one ended it), or none when the script is missing.
+// The removal gathers its failures into one report instead.
+std::optional<int> gRunBundleScript(const QString& scriptName, const QList<QByteArray>& arguments);
 // Every script moves or shows one item and ends in well under a second; one that hangs (a trash command stuck
 // on a dead mount) would otherwise hold a removal, and the quit that waits for it, for ever.
 inline constexpr std::chrono::seconds kScriptTimeLimit{30};

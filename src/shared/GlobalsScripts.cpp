@@ -38,22 +38,27 @@ int StatusOf(const platform::ProcessResult& run) {
 
 }  // namespace
 
-void gShellAppleScript(const QString& scriptName, const QString& argument1, const QString& argument2) {
-  QList<QByteArray> arguments = ScriptArguments(scriptName, argument1, argument2);
+std::optional<int> gRunBundleScript(const QString& scriptName, const QList<QByteArray>& arguments) {
   const auto script = ScriptFile(scriptName);
-  if (!script) {
-    platform::MsgBox(QStringLiteral("file not found."));
-    return;
-  }
-  arguments.prepend(script->NativeBytes());
+  if (!script) return std::nullopt;
+  QList<QByteArray> command = arguments;
+  command.prepend(script->NativeBytes());
   const auto started = std::chrono::system_clock::now();
-  const platform::ProcessResult run = platform::RunProcess(QByteArrayLiteral("/bin/sh"), arguments, gScriptTimeLimit);
+  const platform::ProcessResult run = platform::RunProcess(QByteArrayLiteral("/bin/sh"), command, gScriptTimeLimit);
   // A removal cut off by the limit may have left the item's info file in the Trash without the item.
-  if (run.timedOut && SameName(scriptName, "deleteFolderItem")) {
-    platform::DropUnfinishedTrashInfo(platform::EncodeName(argument1), started);
+  if (run.timedOut && SameName(scriptName, "deleteFolderItem") && !arguments.isEmpty()) {
+    platform::DropUnfinishedTrashInfo(arguments.front(), started);
   }
-  const int status = StatusOf(run);
-  if (status != 0) platform::MsgBox(QStringLiteral("error code: ") + QString::number(status));
+  return StatusOf(run);
+}
+
+void gShellAppleScript(const QString& scriptName, const QString& argument1, const QString& argument2) {
+  const auto status = gRunBundleScript(scriptName, ScriptArguments(scriptName, argument1, argument2));
+  if (!status) {
+    platform::MsgBox(QStringLiteral("file not found."));
+  } else if (*status != 0) {
+    platform::MsgBox(QStringLiteral("error code: ") + QString::number(*status));
+  }
 }
 
 void SetScriptTimeLimitForTesting(std::optional<std::chrono::milliseconds> limit) {

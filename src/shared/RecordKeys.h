@@ -9,6 +9,8 @@ namespace RecordKeys {
 // A registered item.
 inline const QString kItem = QStringLiteral("item");
 inline const QString kKind = QStringLiteral("kind");
+// Where the item lay when it was listed (its folders resolved), so that the removal can tell a changed path.
+inline const QString kLocation = QStringLiteral("location");
 
 // A list entry of the automatic collection: a group row or one of its children.
 inline const QString kFname = QStringLiteral("Fname");

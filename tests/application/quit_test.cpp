@@ -73,6 +73,21 @@ TEST_F(QuitTest, WithTheCheckBoxOnTheBundleAndThePreferenceFileGoOnceWhateverAsk
   EXPECT_EQ(Runs(), QStringList{QStringLiteral("2 [%1] [%2]").arg(BundlePath(), tree.Path(kPreferenceFile))});
 }
 
+// The preference file goes as the item at its own path: a link as the link, never where it leads, and not
+// at all when it leads to a place that the removal never moves.
+TEST_F(QuitTest, APreferenceFileThatIsALinkGoesAsTheLinkOrNotAtAll) {
+  const QString document = tree.File(QStringLiteral("home/Work/letter.txt"), "dear");
+  for (const QString& target : {document, QStringLiteral("/etc/hostname")}) {
+    QFile::remove(tree.Path(kPreferenceFile));
+    tree.Link(kPreferenceFile, target);
+    auto quitting = Startup::NewAppInstance();
+    quitting->pUninst = true;
+    quitting->Quit();
+  }
+  EXPECT_EQ(Runs(), (QStringList{QStringLiteral("2 [%1] [%2]").arg(BundlePath(), tree.Path(kPreferenceFile)),
+                                 QStringLiteral("2 [%1] []").arg(BundlePath())}));
+}
+
 TEST_F(QuitTest, TheCloseBoxAndTheSessionsEndEachTakeTheQuitPath) {
   app->pUninst = true;
   window.Close();

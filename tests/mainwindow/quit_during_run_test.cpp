@@ -148,32 +148,26 @@ INSTANTIATE_TEST_SUITE_P(Runs, QuitDuringCollectionTest, ::testing::ValuesIn(kCo
 
 struct RemovalCase {
   const char* name;
-  // The body of the stand-in "gio" that the removal script runs; it has made $MARKS/<its pid> first. $3 is
-  // the item.
-  const char* gio;
+  // The command of the removal script that a stand-in replaces, and the stand-in's body; it has made
+  // $MARKS/<its pid> first.
+  const char* command;
+  const char* body;
   int trashed;  // how many of the items are in the Trash after the quit
 };
 
 const RemovalCase kRemovals[] = {
     // The move under way when the quit comes is finished; no other begins.
-    {"trash_command_finishes", "sleep 1; exec /usr/bin/gio \"$@\"", 1},
-    {"trash_command_hangs", "exec sleep 600", 0},
-    // Cut off between the info file and the move, as a command stuck on its rename would be.
-    {"trash_command_hangs_after_the_info_file",
-     "t=$XDG_DATA_HOME/Trash; b=${3%/}; mkdir -p \"$t/info\" \"$t/files\"; "
-     "printf '[Trash Info]\\nPath=%s\\nDeletionDate=2026-01-01T00:00:00\\n' \"$b\" "
-     ">\"$t/info/${b##*/}.trashinfo\"; exec sleep 600",
-     0},
-    // Cut off even before the info file's text was written.
-    {"trash_command_hangs_after_making_an_empty_info_file",
-     "t=$XDG_DATA_HOME/Trash; b=${3%/}; mkdir -p \"$t/info\" \"$t/files\"; "
-     ": >\"$t/info/${b##*/}.trashinfo\"; exec sleep 600",
-     0},
+    {"move_finishes", "mv", "sleep 1; exec /bin/mv \"$@\"", 1},
+    // Cut off between the info file and the move, as a rename stuck on a dead mount would be.
+    {"move_hangs_after_the_info_file", "mv", "exec sleep 600", 0},
+    // Cut off before the info file was written, while the Trash's folders are made.
+    {"hangs_before_the_info_file", "mkdir", "exec sleep 600", 0},
 };
 
 void PrintTo(const RemovalCase& c, std::ostream* out) { *out << c.name; }
 
-// Four checked items, listed by an automatic collection, and a stand-in "gio" first on PATH.
+// Four checked items, listed by an automatic collection, and a stand-in for one of the removal script's
+// commands first on PATH.
 class RemovalFixture : public QuitDuringRunTest {
  protected:
   RemovalFixture() {
@@ -185,8 +179,8 @@ class RemovalFixture : public QuitDuringRunTest {
     }
   }
 
-  void StandInGio(const char* body) const {
-    tree_.Script(QStringLiteral("bin/gio"), "touch \"$MARKS/$$\"\n" + QByteArray(body) + "\n");
+  void StandIn(const char* command, const char* body) const {
+    tree_.Script(QStringLiteral("bin/") + QLatin1String(command), "touch \"$MARKS/$$\"\n" + QByteArray(body) + "\n");
   }
 
   // Lists the items through the toolbar's automatic collection (its lookups scripted to register them),
@@ -206,8 +200,19 @@ class RemovalFixture : public QuitDuringRunTest {
   // The pids of the stand-in commands that were started; each must have ended.
   QStringList StartedCommands() const {
     const QStringList started = QDir(marks_).entryList(QDir::Files);
-    for (const QString& pid : started) EXPECT_NE(::kill(pid.toInt(), 0), 0) << "still running: " << pid.toStdString();
+    for (const QString& pid : started) EXPECT_TRUE(Ended(pid)) << "still running: " << pid.toStdString();
     return started;
+  }
+
+  // Gone, or a zombie that whoever inherited it has yet to reap: a command the script ran in a subshell is
+  // not the runner's own child. A kill lands when the process next runs, which on a busy machine can be a
+  // moment after the quit.
+  static bool Ended(const QString& pid) {
+    const auto ended = [&] {
+      QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+      return !stat.open(QIODevice::ReadOnly) || stat.readAll().contains(") Z ");
+    };
+    return WaitFor(ended, 10000);
   }
 
   QStringList TrashEntries(const char* sub, qsizetype suffixLength = 0) const {
@@ -241,7 +246,7 @@ class QuitDuringRemovalTest : public RemovalFixture, public ::testing::WithParam
 
 TEST_P(QuitDuringRemovalTest, EveryItemIsInPlaceOrWhollyInTheTrash) {
   const RemovalCase& c = GetParam();
-  StandInGio(c.gio);
+  StandIn(c.command, c.body);
 
   qint64 held = -1;
   const int status = RunApplication([&](Window1& window) {
@@ -275,10 +280,10 @@ class ModalMessages : public platform::ScriptedDialogs {
 
 using QuitWhileAWorkersMessageIsShownTest = RemovalFixture;
 
-// The worker waits for its message to be answered and the quit waits for the worker: the session's end
-// dismisses the message, and the worker stops before its next item.
-TEST_F(QuitWhileAWorkersMessageIsShownTest, TheSessionsEndDismissesTheMessageAndQuits) {
-  StandInGio("exit 1");
+// A Trash that refuses every item: the removal goes on to its end and shows one report, which the session's
+// end dismisses before the application quits.
+TEST_F(QuitWhileAWorkersMessageIsShownTest, TheSessionsEndDismissesTheReportAndQuits) {
+  StandIn("mv", "exit 1");
   auto owned = std::make_unique<ModalMessages>();
   ModalMessages& dialogs = *owned;
   platform::SetDialogService(std::move(owned));
@@ -300,8 +305,9 @@ TEST_F(QuitWhileAWorkersMessageIsShownTest, TheSessionsEndDismissesTheMessageAnd
   EXPECT_EQ(status, 0);
   EXPECT_TRUE(shown);
   EXPECT_EQ(platform::UnjoinedThreadCount(), 0u);
-  EXPECT_EQ(dialogs.Messages(), std::vector<QString>{QStringLiteral("error code: 1")});
-  EXPECT_EQ(StartedCommands().size(), 1);
+  ASSERT_EQ(dialogs.Messages().size(), 1u);
+  EXPECT_EQ(dialogs.Messages().front().count(QStringLiteral("error code: 4")), 4);
+  EXPECT_EQ(StartedCommands().size(), 4);
   ExpectNothingHalfMoved(0);
 }
 

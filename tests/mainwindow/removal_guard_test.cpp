@@ -4,10 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <QFile>
+#include <QProcess>
 
 #include "WindowTestSupport.h"
-#include "mainwindow/RemovalGuard.h"
+#include "shared/RemovalGuard.h"
 #include "support/TempTree.h"
 
 namespace {
@@ -54,8 +57,9 @@ TEST_F(RemovalGuardTest, JudgesTheResolvedLocationOfAnyPath) {
       {Home("Applications/toDeep/.."), true},        // x for the one, Applications for the other
       {Home("Applications/dir/toPrefs/.."), true},   // Library for the one, dir for the other
       {Home("Applications/toDeep/../deep"), false},  // x/deep and Applications/deep
-      // A link is judged as the link, which is what the removal moves.
-      {Home("Documents/toHome"), false},
+      // A link is judged as the link, which is what the removal moves, and where it leads.
+      {Home("Applications/toDeep"), false},
+      {Home("Documents/toHome"), true},
       {Home("Documents/toHome/Documents"), true},
       {"Documents", true},
       {"", true},
@@ -65,6 +69,108 @@ TEST_F(RemovalGuardTest, JudgesTheResolvedLocationOfAnyPath) {
       {"/..", true},
   };
   for (const auto& c : cases) EXPECT_EQ(guard.Covers(c.path), c.covered) << c.path.toStdString();
+}
+
+// Whatever a stored path or a link names, the places a careful user would never give away stay: the user
+// folders as the desktop has them localised and by their English names, the XDG base folders, hidden items
+// directly in the home, the system hierarchies, and, through a link, where the link leads.
+TEST_F(RemovalGuardTest, NeverOffersSystemOrUserFolders) {
+  tree_.File(QStringLiteral("home/.config/user-dirs.dirs"),
+             "# written by the desktop\nXDG_DESKTOP_DIR=\"$HOME/デスクトップ\"\n"
+             "XDG_DOCUMENTS_DIR=\"$HOME/ドキュメント\"\nXDG_MUSIC_DIR=\"" +
+                 QFile::encodeName(tree_.Path(QStringLiteral("music"))) + "\"\n");
+  for (const char* folder : {"home/デスクトップ/Notes", "home/ドキュメント/Project", "home/Desktop", "home/Downloads",
+                             "home/.ssh", "home/.cache/thumbs", "home/Work", "music/album"}) {
+    tree_.Folder(QString::fromUtf8(folder));
+  }
+  tree_.File(QStringLiteral("home/.bashrc"));
+  tree_.Link(QStringLiteral("home/Library/Application Support/Dorvane"), QStringLiteral("/usr/share"));
+  tree_.Link(QStringLiteral("home/Library/Preferences/Moradex初期設定"), tree_.Path(QStringLiteral("home/Desktop")));
+  tree_.Link(QStringLiteral("home/Library/Preferences/ToWork"), tree_.Path(QStringLiteral("home/Work")));
+  tree_.Link(QStringLiteral("home/Library/Preferences/ToEtc"), QStringLiteral("/etc"));
+  // Reads the places when made: after the user-dirs file is written.
+  const RemovalGuard guard;
+  const struct {
+    QByteArray path;
+    bool covered;
+  } cases[] = {
+      {Home("ドキュメント"), true},
+      {Home("Documents"), true},  // the English name, though the desktop uses another
+      {Home("デスクトップ"), true},
+      {Home("Desktop"), true},
+      {Home("Downloads"), true},
+      {Home("Pictures"), true},  // not there yet: named all the same
+      {QFile::encodeName(tree_.Path(QStringLiteral("music"))), true},
+      {Home(".ssh"), true},
+      {Home(".bashrc"), true},
+      {Home(".config"), true},
+      {Home(".local"), true},
+      {Home(".local/share"), true},
+      {Home(".cache"), true},
+      {"/etc", true},
+      {"/etc/passwd", true},
+      {"/usr/share", true},
+      {"/usr/share/", true},
+      {"/opt", true},
+      {"/boot", true},
+      {"/root", true},
+      {"/lib", true},
+      {"/var/tmp", true},
+      {"/tmp", true},
+      {"/proc/self", true},
+      {"/sys", true},
+      {"/dev/shm", true},
+      {"/run/user", true},
+      {Home("Library/Application Support/Dorvane"), true},  // a link to /usr/share
+      {Home("Library/Application Support/Dorvane/doc"), true},
+      {Home("Library/Preferences/Moradex初期設定"), true},  // a link to the Desktop folder
+      {Home("Library/Preferences/ToEtc"), true},
+      // What the folders hold stays the user's to give.
+      {Home("ドキュメント/Project"), false},
+      {Home("デスクトップ/Notes"), false},
+      {Home(".cache/thumbs"), false},
+      {QFile::encodeName(tree_.Path(QStringLiteral("music/album"))), false},
+      {Home("Library/Preferences/ToWork"), false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(guard.Covers(c.path), c.covered) << c.path.toStdString();
+}
+
+// For a user other than root, an item the user does not own is not theirs to give away.
+TEST_F(RemovalGuardTest, AnotherUsersItemIsNeverOffered) {
+  const QByteArray mine = QFile::encodeName(tree_.File(QStringLiteral("home/Work/mine")));
+  const QByteArray theirs = QFile::encodeName(tree_.File(QStringLiteral("home/Work/theirs")));
+  const bool root = ::getuid() == 0;
+  // Root plays an ordinary user here, and can give the other file away.
+  const uid_t me = root ? 4242 : ::getuid();
+  if (root) {
+    ASSERT_EQ(::lchown(mine.constData(), me, me), 0);
+    ASSERT_EQ(::lchown(theirs.constData(), me + 1, me + 1), 0);
+  }
+  RemovalGuard::SetUserForTesting(me);
+  const RemovalGuard guard;
+  RemovalGuard::SetUserForTesting(std::nullopt);
+  EXPECT_FALSE(guard.Covers(mine));
+  if (root) {
+    EXPECT_TRUE(guard.Covers(theirs));
+  }
+  RemovalGuard::SetUserForTesting(me + 1);
+  EXPECT_TRUE(RemovalGuard().Covers(mine));
+  RemovalGuard::SetUserForTesting(std::nullopt);
+}
+
+// A mounted volume is never moved whole, nor the folder that holds it; what it holds is the user's.
+TEST_F(RemovalGuardTest, AMountPointAndWhatHoldsItStay) {
+  const QString point = tree_.Folder(QStringLiteral("home/Volumes/usb"));
+  if (QProcess::execute(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                                                  QStringLiteral("size=64k"), QStringLiteral("tmpfs"), point}) != 0) {
+    GTEST_SKIP() << "mounting needs root";
+  }
+  QFile(point + QStringLiteral("/file")).open(QIODevice::WriteOnly);
+  const RemovalGuard guard;
+  EXPECT_TRUE(guard.Covers(QFile::encodeName(point)));
+  EXPECT_TRUE(guard.Covers(Home("Volumes")));
+  EXPECT_FALSE(guard.Covers(QFile::encodeName(point + QStringLiteral("/file"))));
+  EXPECT_EQ(QProcess::execute(QStringLiteral("umount"), {point}), 0);
 }
 
 // What the lookups ask before they register is what the register answers, and case never makes one item

@@ -204,28 +204,37 @@ class CountingDialogs : public platform::ScriptedDialogs {
   QString log_;
 };
 
-TEST_F(SoundTest, TheWorkersMessagesComeOneAtATime) {
+// A Trash that refuses everything costs one click: the removal goes on with each item and ends with one
+// report that names every item that stayed and why.
+TEST_F(SoundTest, FailedMovesAreReportedOnceAtTheEnd) {
   // A bundle of our own whose scripts note their argument and fail.
   const QString log = tree_.Path(QStringLiteral("scripts.log"));
-  const QByteArray body = "printf '%s\\n' \"$1\" >> '" + QFile::encodeName(log) + "'\nexit 3\n";
+  const QByteArray body = "printf '%s\\n' \"$1\" >> '" + QFile::encodeName(log) + "'\nexit 5\n";
   tree_.Script(QStringLiteral("fake/X.app/Contents/Resources/deleteFolderItem.scpt"), body);
-  tree_.Script(QStringLiteral("fake/X.app/Contents/Resources/revealFolderItem.scpt"), body);
   ScopedBundle fake(tree_.File(QStringLiteral("fake/X.app/Contents/MacOS/tavon-uninstaller"), ""));
   auto* counting = new CountingDialogs(log);
   platform::SetDialogService(std::unique_ptr<platform::DialogService>(counting));
 
   std::vector<std::pair<FolderItem, const char*>> items;
+  QStringList paths;
   for (const char* name : {"one", "two", "three"}) {
-    items.emplace_back(
-        FolderItem::FromNativePath(tree_.File(QStringLiteral("home/Documents/") + QLatin1String(name), "")).value(),
-        "DD");
+    paths.append(tree_.File(QStringLiteral("home/Documents/") + QLatin1String(name), ""));
+    items.emplace_back(FolderItem::FromNativePath(paths.back()).value(), "DD");
   }
   counting->QueueAnswer(DialogButton::Action);
   Collect(items);
   window_->DeleteItem();
   ASSERT_TRUE(WaitFor([&] { return RunEnded(*window_); }));
-  EXPECT_EQ(counting->Messages(), std::vector<QString>(3, QStringLiteral("error code: 3")));
-  EXPECT_EQ(counting->runsSeen, (std::vector<int>{1, 2, 3}));
+  ASSERT_TRUE(WaitFor([&] { return !counting->Messages().empty(); }));
+  Settle();
+  ASSERT_EQ(counting->Messages().size(), 1u);
+  EXPECT_EQ(counting->runsSeen, std::vector<int>{3});
+  const QString report = counting->Messages().front();
+  EXPECT_TRUE(report.startsWith(QStringLiteral("次の項目はゴミ箱に移動しませんでした。"))) << report.toStdString();
+  for (const QString& path : paths) {
+    EXPECT_TRUE(report.contains(QStringLiteral("・") + path + QStringLiteral("\n　error code: 5")))
+        << report.toStdString();
+  }
   // A failing script does not stop the removal: it ends as a completed one.
   EXPECT_FALSE(window_->StaticText1()->Visible());
   platform::SetDialogService(platform::MakeQtDialogService());

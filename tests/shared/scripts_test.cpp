@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QThread>
+#include <functional>
 #include <iterator>
 
 #include "platform/system/Bundle.h"
@@ -167,9 +168,51 @@ class RealScriptsTest : public ScriptsTest {
     return paths;
   }
   bool Exists(const QString& path) { return QFileInfo(path).exists() || QFileInfo(path).isSymLink(); }
+  QByteArray Content(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<none>");
+  }
+  static QByteArray Resource(const char* name) {
+    return QByteArrayLiteral(TAVON_BUNDLE_DIR "/Contents/Resources/") + name;
+  }
+  // Where the program judges an item to lie: its folder with every link resolved, "/", and its name.
+  static QString Judged(QString path) {
+    while (path.size() > 1 && path.endsWith(u'/')) path.chop(1);
+    const QFileInfo item(path);
+    return QFileInfo(item.path()).canonicalFilePath() + u'/' + item.fileName();
+  }
+  // Runs deleteFolderItem as the program runs it, byte for byte, with the location it judged.
+  int Delete(const QString& path, const QString& judged) {
+    return platform::RunProcess("/bin/sh",
+                                {Resource("deleteFolderItem.scpt"), QFile::encodeName(path), QFile::encodeName(judged)})
+        .exitStatus;
+  }
+  // What the home Trash holds in files/ and in info/.
+  QStringList TrashEntries() {
+    QStringList entries;
+    for (const char* sub : {"files", "info"}) {
+      const QDir dir(tree.Path(QStringLiteral("home/.local/share/Trash/") + QLatin1String(sub)));
+      for (const QString& name : dir.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System)) {
+        entries.append(QLatin1String(sub) + u'/' + name);
+      }
+    }
+    return entries;
+  }
+  // Puts an mv of the test's own first on PATH: run once, it does `action` and then the real rename, and
+  // removes itself, so that whatever the script runs after is the real mv.
+  void MvThatFirst(const QByteArray& action) {
+    tree.Script(QStringLiteral("bin/mv"), "rm -f -- \"$0\"\n" + action + "\nexec /bin/mv \"$@\"\n");
+    savedPath = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(tree.Path(QStringLiteral("bin"))) + ':' + savedPath);
+  }
+  void TearDown() override {
+    if (!savedPath.isNull()) qputenv("PATH", savedPath);
+    ScriptsTest::TearDown();
+  }
 
   TempTree tree;
   testing_support::ScopedHome home{tree};
+  QByteArray savedPath;
 };
 
 TEST_F(RealScriptsTest, DeleteFolderItemMovesItemsToTheTrashAndALinkAsTheLink) {
@@ -207,6 +250,178 @@ TEST_F(RealScriptsTest, DeleteFolderItemKeepsLongNamesThatBeginAlikeApart) {
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
   EXPECT_EQ(file.readAll(), "2");
   EXPECT_EQ(Trashed(), QStringList{first});
+}
+
+// Each item goes to the Trash as the program named it and comes back from there whole: a folder with what
+// it holds, a link as the link, a name of any bytes, one too long to keep in the Trash, one reached through
+// a linked folder.
+TEST_F(RealScriptsTest, DeleteFolderItemMovesWhatWasJudgedSoThatItIsRestored) {
+  tree.File(QStringLiteral("work/real/through link.txt"), "l");
+  tree.Link(QStringLiteral("work/via"), tree.Path(QStringLiteral("work/real")));
+  const QString target = tree.File(QStringLiteral("work/target/keep"), "z");
+  tree.Link(QStringLiteral("work/link"), QFileInfo(target).path());
+  struct Case {
+    QString path;   // as the program gives it
+    QString check;  // what is read back after the restore
+    QByteArray content;
+  };
+  const QString longName = QString(80, QChar(0x66F8)) + QStringLiteral(".txt");  // 244 bytes
+  const Case cases[] = {
+      {tree.File(QStringLiteral("work/-n \"q\" 'a' 100% 日本語.txt"), "x"), {}, "x"},
+      {tree.File(QStringLiteral("work/b/-n \"q\" 'a' 100% 日本語.txt"), "x2"), {}, "x2"},  // the same name again
+      {QFileInfo(tree.File(QStringLiteral("work/folder/inner"), "y")).path() + u'/', QStringLiteral("inner"), "y"},
+      {tree.Path(QStringLiteral("work/link/")), QStringLiteral("keep"), "z"},
+      {tree.File(QStringLiteral("work/") + longName, "long"), {}, "long"},
+      {tree.Path(QStringLiteral("work/via/through link.txt")), {}, "l"},
+  };
+  QStringList originals;
+  for (const Case& c : cases) {
+    EXPECT_EQ(Delete(c.path, Judged(c.path)), 0) << c.path.toStdString();
+    QString bare = c.path;
+    if (bare.endsWith(u'/')) bare.chop(1);
+    EXPECT_FALSE(Exists(bare)) << bare.toStdString();
+    originals.append(bare);
+  }
+  EXPECT_EQ(Content(target), "z");
+  originals.sort();
+  EXPECT_EQ(Trashed(), originals);
+  // The Trash is the user's alone.
+  const QFile::Permissions others =
+      QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
+  EXPECT_EQ(QFile::permissions(tree.Path(QStringLiteral("home/.local/share/Trash/info"))) & others,
+            QFile::Permissions());
+
+  for (const Case& c : cases) {
+    QString bare = c.path;
+    if (bare.endsWith(u'/')) bare.chop(1);
+    const auto restored =
+        platform::RunProcess("/bin/sh", {"-c", "echo 0 | trash-restore \"$0\"", QFile::encodeName(bare)});
+    EXPECT_EQ(restored.exitStatus, 0) << restored.output.toStdString();
+    EXPECT_EQ(Content(c.check.isEmpty() ? bare : bare + u'/' + c.check), c.content) << bare.toStdString();
+  }
+  EXPECT_EQ(QFileInfo(tree.Path(QStringLiteral("work/link"))).symLinkTarget(), QFileInfo(target).path());
+  EXPECT_EQ(Trashed(), QStringList());
+}
+
+// The program gives the deletion time, so that the script starts no process to tell it; anything that is
+// not such a time is not written into the Trash.
+TEST_F(RealScriptsTest, DeleteFolderItemRecordsTheDeletionTimeItIsGiven) {
+  const struct {
+    QByteArray date;
+    bool taken;
+  } cases[] = {{"2001-02-03T04:05:06", true}, {"2001-02-03T04:05:06\nPath=/etc", false}, {"now", false}, {"", false}};
+  int n = 0;
+  for (const auto& c : cases) {
+    const QString path = tree.File(QStringLiteral("work/dated %1").arg(++n), "d");
+    const auto run = platform::RunProcess("/bin/sh", {Resource("deleteFolderItem.scpt"), QFile::encodeName(path),
+                                                      QFile::encodeName(Judged(path)), c.date});
+    ASSERT_EQ(run.exitStatus, 0) << c.date.toStdString();
+    const QByteArray info =
+        Content(tree.Path(QStringLiteral("home/.local/share/Trash/info/dated %1.trashinfo").arg(n)));
+    const QList<QByteArray> lines = info.split('\n');
+    ASSERT_EQ(lines.size(), 4) << info.toStdString();
+    EXPECT_EQ(lines[0], "[Trash Info]");
+    EXPECT_TRUE(lines[2].startsWith("DeletionDate=")) << info.toStdString();
+    EXPECT_EQ(lines[2] == "DeletionDate=" + c.date, c.taken) << info.toStdString();
+  }
+}
+
+// An item no longer where the program judged it to be is not moved, whatever now lies at its path.
+TEST_F(RealScriptsTest, DeleteFolderItemRefusesAnItemThatIsNoLongerWhereItWasJudged) {
+  const QString mine = tree.File(QStringLiteral("work/a/item"), "mine");
+  const QString theirs = tree.File(QStringLiteral("other/a/item"), "theirs");
+  const QString judged = Judged(mine);
+  // A folder on the item's path swapped for a link to another folder after the judgement.
+  ASSERT_TRUE(QDir().rename(tree.Path(QStringLiteral("work")), tree.Path(QStringLiteral("work.old"))));
+  tree.Link(QStringLiteral("work"), tree.Path(QStringLiteral("other")));
+  const QString file = tree.File(QStringLiteral("plain/file"), "f");
+  struct Case {
+    QString path;
+    QString judged;
+    int status;
+  };
+  const Case cases[] = {
+      {mine, judged, 3},
+      {file, tree.Path(QStringLiteral("elsewhere/file")), 3},  // another folder altogether
+      {file, QStringLiteral("plain/file"), 2},                 // no location at all
+      {file + u'/', Judged(file), 3},                          // judged a folder, now a file
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Delete(c.path, c.judged), c.status) << c.path.toStdString() << " " << c.judged.toStdString();
+  }
+  EXPECT_EQ(Content(tree.Path(QStringLiteral("work.old/a/item"))), "mine");
+  EXPECT_EQ(Content(theirs), "theirs");
+  EXPECT_EQ(Content(file), "f");
+  EXPECT_EQ(TrashEntries(), QStringList());
+
+  // The comparison is byte for byte: a folder whose name ends in a line feed is still where it was judged.
+  const QString fed = tree.File(QStringLiteral("line\n/fed"), "l");
+  EXPECT_EQ(Delete(fed, Judged(fed)), 0);
+  EXPECT_EQ(TrashEntries(), (QStringList{QStringLiteral("files/fed"), QStringLiteral("info/fed.trashinfo")}));
+}
+
+// The script holds the item's folder from its check to the rename: a folder above swapped for a link in
+// between changes nothing. The entry itself swapped in between is caught in the Trash and put back.
+TEST_F(RealScriptsTest, DeleteFolderItemMovesOnlyTheItemItChecked) {
+  const QString item = tree.File(QStringLiteral("work/a/item"), "mine");
+  const QString theirs = tree.File(QStringLiteral("other/a/item"), "theirs");
+  MvThatFirst("/bin/mv \"$WORK\" \"$WORK.old\" && ln -s \"$OTHER\" \"$WORK\"");
+  qputenv("WORK", QFile::encodeName(tree.Path(QStringLiteral("work"))));
+  qputenv("OTHER", QFile::encodeName(tree.Path(QStringLiteral("other"))));
+  EXPECT_EQ(Delete(item, Judged(item)), 0);
+  EXPECT_FALSE(Exists(tree.Path(QStringLiteral("work.old/a/item"))));
+  EXPECT_EQ(Content(theirs), "theirs");
+  EXPECT_EQ(Trashed(), QStringList{item});
+
+  const QString second = tree.File(QStringLiteral("next/item"), "mine");
+  MvThatFirst("/bin/mv \"$ITEM\" \"$ITEM.moved\" && printf decoy >\"$ITEM\"");
+  qputenv("ITEM", QFile::encodeName(second));
+  EXPECT_EQ(Delete(second, Judged(second)), 3);
+  EXPECT_EQ(Content(second), "decoy");
+  EXPECT_EQ(Content(second + QStringLiteral(".moved")), "mine");
+  EXPECT_EQ(Trashed(), QStringList{item});
+  EXPECT_EQ(TrashEntries(), (QStringList{QStringLiteral("files/item"), QStringLiteral("info/item.trashinfo")}));
+  for (const char* name : {"WORK", "OTHER", "ITEM"}) qunsetenv(name);
+}
+
+// A Trash that cannot take the info file takes nothing: the run stops at once and leaves no info file.
+TEST_F(RealScriptsTest, DeleteFolderItemLeavesAllAsItWasWhenTheTrashRefusesTheInfoFile) {
+  const QString trash = tree.Folder(QStringLiteral("home/.local/share/Trash/files")).chopped(6);
+  const QString info = trash + QStringLiteral("/info");
+  const std::function<void()> setups[] = {
+      [&] { tree.File(QStringLiteral("home/.local/share/Trash/info"), "not a folder"); },
+      [&] { tree.Link(QStringLiteral("home/.local/share/Trash/info"), tree.Path(QStringLiteral("gone"))); },
+      // A folder where nothing can be made, even by root.
+      [&] { tree.Link(QStringLiteral("home/.local/share/Trash/info"), QStringLiteral("/proc")); },
+  };
+  for (const auto& setup : setups) {
+    QFile::remove(info);
+    setup();
+    const QString item = tree.File(QStringLiteral("work/item"), "precious");
+    EXPECT_EQ(Delete(item, Judged(item)), 4) << QFileInfo(info).symLinkTarget().toStdString();
+    EXPECT_EQ(Content(item), "precious");
+    EXPECT_EQ(QDir(trash + QStringLiteral("/files")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+  }
+  EXPECT_FALSE(QFileInfo::exists(QStringLiteral("/proc/item.trashinfo")));
+}
+
+// The home is known by what it is, also when its name ends in a line feed; the Trash is never looked for
+// by a relative path, which would be read from the item's folder.
+TEST_F(RealScriptsTest, TheHomeAndTheTrashAreTakenOnlyFromAbsolutePaths) {
+  const QString oddHome = tree.Folder(QStringLiteral("odd home\n"));
+  qputenv("HOME", QFile::encodeName(oddHome));
+  const QString alias = tree.Link(QStringLiteral("alias"), tree.Root());
+  for (const QString& path : {oddHome, oddHome + u'/', alias + QStringLiteral("/odd home\n")}) {
+    EXPECT_EQ(Delete(path, Judged(path)), 2) << path.toStdString();
+  }
+  EXPECT_TRUE(QFileInfo(oddHome).isDir());
+
+  qputenv("HOME", QFile::encodeName(tree.Path(QStringLiteral("home"))));
+  qputenv("XDG_DATA_HOME", "data");
+  const QString item = tree.File(QStringLiteral("work/item"), "x");
+  EXPECT_EQ(Delete(item, Judged(item)), 0);
+  EXPECT_FALSE(Exists(tree.Path(QStringLiteral("work/data"))));
+  EXPECT_EQ(TrashEntries(), (QStringList{QStringLiteral("files/item"), QStringLiteral("info/item.trashinfo")}));
 }
 
 TEST_F(RealScriptsTest, DeleteFolderItemRefusesWhatItMustNotMove) {
@@ -288,6 +503,111 @@ TEST_F(RealScriptsTest, DeleteMyselfTrashesOnlyABundleFolderAndThePreferenceFile
   EXPECT_EQ(messages, QStringList());
   EXPECT_EQ(Trashed(), (QStringList{bundlePath, prefs}));
   EXPECT_TRUE(Exists(notApp) && Exists(fileApp) && Exists(linkApp));
+}
+
+TEST_F(RealScriptsTest, DeleteMyselfMovesAPreferenceLinkAsTheLink) {
+  const QString bundle = QFileInfo(tree.File(QStringLiteral("apps/X.app/Contents/Info.plist"))).path().chopped(9);
+  const QString target = tree.File(QStringLiteral("elsewhere/real.plist"), "p");
+  const QString link = tree.Link(QStringLiteral("home/Library/Preferences/x.plist"), target);
+  Globals::gShellAppleScript(QStringLiteral("deleteMyself"), bundle, link);
+  EXPECT_EQ(messages, QStringList());
+  EXPECT_EQ(Trashed(), (QStringList{bundle, link}));
+  EXPECT_EQ(Content(target), "p");
+}
+
+// Scenarios that need file systems of their own: each runs as root of a user and mount namespace of its
+// own (which needs no privilege where the system allows such namespaces), on a small tmpfs mounted at the
+// tree's "mnt", which vanishes with it. The scenario gets the bundle's resources as $1 and the mount point
+// as $2; what it prints is what the test sees.
+class VolumeScriptsTest : public RealScriptsTest {
+ protected:
+  static bool NamespacesWork() {
+    return platform::RunProcess("/usr/bin/unshare", {"-rm", "/bin/sh", "-c", "exit 0"}).exitStatus == 0;
+  }
+  QByteArray InNamespace(const QByteArray& scenario, const QByteArray& row) {
+    const auto run =
+        platform::RunProcess("/usr/bin/unshare", {"-rm", "/bin/sh", "-c", scenario, "sh", Resource(""),
+                                                  QFile::encodeName(tree.Folder(QStringLiteral("mnt"))), row});
+    return run.output + "exit=" + QByteArray::number(run.exitStatus);
+  }
+};
+
+// Nothing moves when the Trash cannot take the item: a full disk (for a short and a long name), no inode
+// left, an item that is a mount point, an item on a second mount of the Trash's own device (which a rename
+// cannot cross and mv would copy across). The item stays whole, and no info file or entry is left.
+TEST_F(VolumeScriptsTest, WhenTheTrashCannotTakeTheItemItStaysWhole) {
+  if (!NamespacesWork()) GTEST_SKIP() << "this system allows no user namespaces";
+  const QByteArray scenario = R"sh(
+    set -eu
+    res=$1 mnt=$2
+    mount -t tmpfs -o size=256k,nr_inodes=64 tmpfs "$mnt"
+    export XDG_DATA_HOME="$mnt/data"
+    mkdir -p "$mnt/data/Trash/files" "$mnt/data/Trash/info" "$mnt/work"
+    fill() { cat /dev/zero >"$mnt/fill" 2>/dev/null || :; }
+    fill_inodes() { i=0; while true 2>/dev/null >"$mnt/i$i"; do i=$((i + 1)); done; }
+    eval "$3"
+    bare=${item%/}
+    judged=$(cd -P -- "${bare%/*}" && pwd -P)/${bare##*/}
+    set +e
+    /bin/sh "$res/deleteFolderItem.scpt" "$item" "$judged" 2>/dev/null
+    echo "status=$?"
+    echo "info=$(ls -A "$mnt/data/Trash/info")"
+    echo "files=$(ls -A "$mnt/data/Trash/files")"
+    echo "item=$(cat "$check")"
+    echo "tops=$(ls -A "$mnt" | grep Trash)"
+  )sh";
+  const QByteArray longName = QString(80, QChar(0x66F8)).toUtf8();
+  const QByteArray rows[] = {
+      "item=$mnt/work/item check=$item; printf precious >\"$item\"; fill",
+      "item=\"$mnt/work/" + longName + "\" check=$item; printf precious >\"$item\"; fill",
+      "item=$mnt/work/item check=$item; printf precious >\"$item\"; fill_inodes",
+      "mkdir \"$mnt/work/mp\"; mount -t tmpfs tmpfs \"$mnt/work/mp\"; item=$mnt/work/mp/ check=$mnt/work/mp/x; "
+      "printf precious >\"$check\"",
+      "mkdir \"$mnt/real\" \"$mnt/view\"; printf precious >\"$mnt/real/item\"; "
+      "mount --bind \"$mnt/real\" \"$mnt/view\"; item=$mnt/view/item check=$mnt/real/item",
+  };
+  for (const QByteArray& row : rows) {
+    EXPECT_EQ(InNamespace(scenario, row), "status=4\ninfo=\nfiles=\nitem=precious\ntops=\nexit=0") << row.data();
+  }
+}
+
+// An item on another volume than the home Trash goes to the Trash at the top of its volume, named from
+// there, and is listed under its whole path. A shared ".Trash" serves only when it has the sticky bit; a
+// ".Trash-<uid>" that is a link is never written through.
+TEST_F(VolumeScriptsTest, AnItemOnAnotherVolumeGoesToTheTrashAtItsTop) {
+  if (!NamespacesWork()) GTEST_SKIP() << "this system allows no user namespaces";
+  const QByteArray scenario = R"sh(
+    set -eu
+    res=$1 mnt=$2
+    mount -t tmpfs -o size=1m tmpfs "$mnt"
+    mkdir -p "$mnt/work/sub dir"
+    printf v >"$mnt/work/sub dir/it em"
+    eval "$3"
+    set +e
+    /bin/sh "$res/deleteFolderItem.scpt" "$mnt/work/sub dir/it em" "$mnt/work/sub dir/it em" 2>/dev/null
+    echo "status=$?"
+    cd "$mnt" && find . | LC_ALL=C sort
+    find . -name '*.trashinfo' -exec sed -n 1,2p {} +
+    trash-list 2>/dev/null | cut -c21-
+  )sh";
+  const QByteArray mnt = QFile::encodeName(tree.Path(QStringLiteral("mnt")));
+  const QByteArray moved =
+      "status=0\n.\n./TRASH\n./TRASH/files\n./TRASH/files/it em\n./TRASH/info\n./TRASH/info/it em.trashinfo\n"
+      "./work\n./work/sub dir\n[Trash Info]\nPath=work/sub%20dir/it%20em\n" +
+      mnt + "/work/sub dir/it em\nexit=0";
+  struct Case {
+    QByteArray row;
+    QByteArray expected;
+  };
+  const Case cases[] = {
+      {":", QByteArray(moved).replace("TRASH", ".Trash-0")},
+      {"mkdir -m 1777 \"$mnt/.Trash\"",
+       QByteArray(moved).replace("./TRASH\n", "./.Trash\n./.Trash/0\n").replace("TRASH", ".Trash/0")},
+      {"mkdir -m 777 \"$mnt/.Trash\"",
+       QByteArray(moved).replace("./TRASH\n", "./.Trash\n./.Trash-0\n").replace("TRASH", ".Trash-0")},
+      {"ln -s work \"$mnt/.Trash-0\"", "status=4\n.\n./.Trash-0\n./work\n./work/sub dir\n./work/sub dir/it em\nexit=0"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(InNamespace(scenario, c.row), c.expected) << c.row.data();
 }
 
 // Stand-ins for the session bus and the opener, so the test sees what the script asks of them.

@@ -11,6 +11,10 @@ std::optional<QString>& TestExecutable() {
   static std::optional<QString> path;
   return path;
 }
+bool IsFolderNamed(const std::optional<FolderItem>& item, const char* name) {
+  return item && item->IsFolder() && item->NameBytes() == QByteArrayView(name);
+}
+
 }  // namespace
 
 void SetExecutableFileForTesting(std::optional<QString> nativePath) { TestExecutable() = std::move(nativePath); }
@@ -31,6 +35,18 @@ std::optional<FolderItem> ResourcesFolder() {
   auto contents = ExecutableFile().Parent();
   if (contents) contents = contents->Parent();
   return contents ? contents->Child(QStringLiteral("Resources")) : std::nullopt;
+}
+
+std::optional<FolderItem> OwnBundleFolder() {
+  const auto macOS = ExecutableFile().Parent();
+  if (!IsFolderNamed(macOS, "MacOS")) return std::nullopt;
+  const auto contents = macOS->Parent();
+  if (!IsFolderNamed(contents, "Contents")) return std::nullopt;
+  auto bundle = contents->Parent();
+  if (!bundle || !bundle->IsFolder()) return std::nullopt;
+  const QByteArrayView name = bundle->NameBytes();
+  if (name.size() <= 4 || !name.endsWith(".app")) return std::nullopt;
+  return bundle;
 }
 
 FolderItem DefaultFolder() {

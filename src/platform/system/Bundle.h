@@ -12,6 +12,9 @@ FolderItem ExecutableFile();
 // The bundle's "Resources" folder, beside the executable's folder: <bundle>/Contents/Resources. It need not
 // exist; none when the executable has no folder two levels up.
 std::optional<FolderItem> ResourcesFolder();
+// The bundle that holds the executable: <name>.app/Contents/MacOS/<executable>, each a real folder; none when
+// the executable does not sit in one.
+std::optional<FolderItem> OwnBundleFolder();
 // The folder that an empty path names: the one that holds the bundle (four levels above the executable).
 FolderItem DefaultFolder();
 

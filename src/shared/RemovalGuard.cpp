@@ -1,0 +1,321 @@
+#include "shared/RemovalGuard.h"
+
+#include <fcntl.h>
+#include <limits.h>
+#include <pwd.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QByteArrayView>
+#include <QList>
+#include <optional>
+
+#include "platform/system/Bundle.h"
+#include "platform/system/SpecialFolders.h"
+#include "platform/system/Trash.h"
+
+namespace {
+
+// The mount table and the user-dirs file are a few kilobytes; a larger one is read no further.
+constexpr qsizetype kMaxTableBytes = 4 * 1024 * 1024;
+
+std::optional<uid_t>& TestUser() {
+  static std::optional<uid_t> user;
+  return user;
+}
+
+std::optional<QByteArray> Resolved(const QByteArray& path) {
+  char buffer[PATH_MAX];
+  if (::realpath(path.constData(), buffer) == nullptr) return std::nullopt;
+  return QByteArray(buffer);
+}
+
+QByteArray WithoutTrailingSlashes(QByteArray path) {
+  while (path.size() > 1 && path.endsWith('/')) path.chop(1);
+  return path;
+}
+
+// "." and ".." folded by text, as a tool that takes the path apart by its names would read it.
+QByteArray FoldedByText(const QByteArray& path) {
+  QList<QByteArray> names;
+  for (const QByteArray& name : path.split('/')) {
+    if (name.isEmpty() || name == ".") continue;
+    if (name == "..") {
+      if (!names.isEmpty()) names.removeLast();
+    } else {
+      names.push_back(name);
+    }
+  }
+  return "/" + names.join('/');
+}
+
+void AddPlace(std::vector<QByteArray>& list, const QByteArray& path) {
+  if (!path.startsWith('/')) return;
+  list.push_back(WithoutTrailingSlashes(path));
+  if (const auto resolved = Resolved(path)) list.push_back(*resolved);
+}
+
+void AddPlace(std::vector<QByteArray>& list, const std::optional<platform::FolderItem>& place) {
+  if (place) AddPlace(list, place->NativeBytes());
+}
+
+// A file read whole by its bytes, /proc's files among them, which report no size.
+QByteArray ReadTable(const char* path) {
+  QByteArray data;
+  const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return data;
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+    char buffer[16384];
+    while (data.size() < kMaxTableBytes) {
+      const ssize_t n = ::read(fd, buffer, sizeof buffer);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      data.append(buffer, n);
+    }
+  }
+  ::close(fd);
+  return data;
+}
+
+// The mount table writes a blank, a tab, a line feed and a backslash in a path as \ooo.
+QByteArray UnescapedMountPath(const QByteArray& field) {
+  QByteArray path;
+  for (qsizetype i = 0; i < field.size(); ++i) {
+    if (field[i] == '\\' && i + 3 < field.size() && field[i + 1] >= '0' && field[i + 1] <= '3') {
+      bool ok = false;
+      const int code = field.mid(i + 1, 3).toInt(&ok, 8);
+      if (ok) {
+        path.append(static_cast<char>(code));
+        i += 3;
+        continue;
+      }
+    }
+    path.append(field[i]);
+  }
+  return path;
+}
+
+// The folders that something is mounted on, from the fifth field of each line of the mount table.
+QList<QByteArray> MountPoints() {
+  QList<QByteArray> points;
+  for (const QByteArray& line : ReadTable("/proc/self/mountinfo").split('\n')) {
+    const QList<QByteArray> fields = line.split(' ');
+    if (fields.size() > 4) points.push_back(UnescapedMountPath(fields[4]));
+  }
+  return points;
+}
+
+QByteArray VariableFolder(const char* name) {
+  const QByteArray value = qgetenv(name);
+  return value.startsWith('/') ? value : QByteArray();
+}
+
+// The Trash folders that a volume keeps at its top: ".Trash" and ".Trash-<uid>".
+bool IsVolumeTrashName(QByteArrayView name) {
+  if (name == ".Trash") return true;
+  if (!name.startsWith(".Trash-") || name.size() == 7) return false;
+  for (qsizetype i = 7; i < name.size(); ++i) {
+    if (name[i] < '0' || name[i] > '9') return false;
+  }
+  return true;
+}
+
+// Whether one of the path's names passes the test; read in place, as the guard runs once per item.
+bool AnyName(QByteArrayView path, bool (*test)(QByteArrayView)) {
+  qsizetype start = 0;
+  while (start <= path.size()) {
+    qsizetype end = path.indexOf('/', start);
+    if (end < 0) end = path.size();
+    if (test(path.sliced(start, end - start))) return true;
+    start = end + 1;
+  }
+  return false;
+}
+
+bool IsDotName(QByteArrayView name) { return name == "." || name == ".."; }
+
+bool IsSystemTop(QByteArrayView name) {
+  for (const char* top :
+       {"bin", "boot", "dev", "etc", "opt", "proc", "root", "run", "sbin", "srv", "sys", "usr", "var"}) {
+    if (name == top) return true;
+  }
+  return name.startsWith("lib");
+}
+
+struct UserAccount {
+  QByteArray name;
+  QByteArray home;
+};
+
+std::optional<UserAccount> Account(uid_t uid) {
+  passwd entry{};
+  passwd* found = nullptr;
+  char buffer[4096];
+  if (::getpwuid_r(uid, &entry, buffer, sizeof buffer, &found) != 0 || found == nullptr) return std::nullopt;
+  return UserAccount{QByteArray(entry.pw_name != nullptr ? entry.pw_name : ""),
+                     QByteArray(entry.pw_dir != nullptr ? entry.pw_dir : "")};
+}
+
+const char* const kDefaultUserFolders[] = {"Desktop",  "Documents", "Downloads", "Music",
+                                           "Pictures", "Videos",    "Public",    "Templates"};
+
+}  // namespace
+
+bool RemovalGuard::Holds(const QByteArray& outer, const QByteArray& inner) {
+  if (outer == "/") return inner.startsWith('/') && inner.size() > 1;
+  return inner.size() > outer.size() && inner.startsWith(outer) && inner[outer.size()] == '/';
+}
+
+bool RemovalGuard::IsRealFolder(const QByteArray& location) {
+  struct stat st {};
+  return ::lstat(location.constData(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+void RemovalGuard::SetUserForTesting(std::optional<uid_t> uid) { TestUser() = uid; }
+
+RemovalGuard::RemovalGuard(Folders folders) : folders_(folders), user_(TestUser().value_or(::getuid())) {
+  using platform::SpecialFolderKind;
+  places_.push_back("/");
+  AddPlace(homes_, platform::SpecialFolder(SpecialFolderKind::Home));
+  const auto account = Account(user_);
+  // The home that the user database names too, whatever $HOME says.
+  if (account) AddPlace(homes_, account->home);
+  for (const auto kind :
+       {SpecialFolderKind::Applications, SpecialFolderKind::Preferences, SpecialFolderKind::ApplicationSupport,
+        SpecialFolderKind::Documents, SpecialFolderKind::Temporary}) {
+    AddPlace(places_, platform::SpecialFolder(kind));
+  }
+  for (const QByteArray& home : std::vector<QByteArray>(homes_)) {
+    AddPlace(places_, home);
+    for (const char* name : kDefaultUserFolders) AddPlace(places_, home + '/' + name);
+    for (const char* name : {"/.config", "/.local/share", "/.cache", "/.local/state"}) AddPlace(places_, home + name);
+  }
+  for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"}) {
+    AddPlace(places_, VariableFolder(name));
+  }
+  AddUserFolders();
+  // The mount table names each mount point where it really lies.
+  for (QByteArray& point : MountPoints()) {
+    if (point.startsWith('/')) places_.push_back(std::move(point));
+  }
+  for (const char* name : {"/media", "/mnt", "/tmp"}) AddPlace(places_, QByteArray(name));
+  if (account && !account->name.isEmpty()) {
+    removableVolumes_ = "/run/media/" + account->name;
+    AddPlace(places_, removableVolumes_);
+    AddPlace(places_, "/media/" + account->name);
+  }
+  AddPlace(enclosing_, platform::HomeTrashFolder());
+  // Outside a bundle the program's own folder stands for it.
+  auto bundle = platform::OwnBundleFolder();
+  if (!bundle) bundle = platform::ExecutableFile().Parent();
+  AddPlace(enclosing_, bundle);
+}
+
+void RemovalGuard::AddUserFolders() {
+  QByteArray config = VariableFolder("XDG_CONFIG_HOME");
+  if (config.isEmpty() && !homes_.empty()) config = homes_.front() + "/.config";
+  if (config.isEmpty()) return;
+  const QByteArray table = ReadTable((config + "/user-dirs.dirs").constData());
+  for (QByteArray line : table.split('\n')) {
+    line = line.trimmed();
+    // XDG_DOCUMENTS_DIR="$HOME/ドキュメント", or an absolute path; a backslash escapes the next character.
+    const qsizetype equals = line.indexOf('=');
+    if (!line.startsWith("XDG_") || equals < 0 || !line.left(equals).endsWith("_DIR")) continue;
+    QByteArray value = line.mid(equals + 1);
+    if (value.size() < 2 || !value.startsWith('"') || !value.endsWith('"')) continue;
+    value = value.mid(1, value.size() - 2);
+    QByteArray path;
+    for (qsizetype i = 0; i < value.size(); ++i) {
+      if (value[i] == '\\' && i + 1 < value.size()) ++i;
+      path.append(value[i]);
+    }
+    if (path.startsWith("$HOME")) {
+      if (homes_.empty()) continue;
+      path = homes_.front() + path.mid(5);
+    }
+    AddPlace(places_, path);
+  }
+}
+
+bool RemovalGuard::Covers(const platform::FolderItem& item) const { return Covers(item.NativeBytes()); }
+
+bool RemovalGuard::Covers(const QByteArray& path) const { return !Admit(path); }
+
+std::optional<QByteArray> RemovalGuard::Admit(const QByteArray& path) const {
+  if (!path.startsWith('/') || path.contains('\0')) return std::nullopt;
+  // The system climbs ".." from where a link leads, a tool that folds the text climbs from the link: the
+  // item is judged at both locations.
+  std::vector<QByteArray> paths{path};
+  if (AnyName(path, IsDotName)) paths.push_back(FoldedByText(path));
+  std::optional<QByteArray> admitted;
+  for (const QByteArray& each : paths) {
+    // An item whose folder cannot be resolved cannot be judged, so it is not moved.
+    const auto location = Location(each);
+    if (!location || CoversLocation(WithoutTrailingSlashes(each)) || CoversLocation(*location)) return std::nullopt;
+    struct stat st {};
+    if (::lstat(location->constData(), &st) == 0) {
+      if (user_ != 0 && st.st_uid != user_) return std::nullopt;
+      if (S_ISLNK(st.st_mode)) {
+        const auto target = Resolved(*location);
+        if (target && CoversLocation(*target)) return std::nullopt;
+      }
+    }
+    if (!admitted) admitted = location;
+  }
+  return admitted;
+}
+
+// A last name "." or ".." is no link and names a folder above, which is resolved with the rest.
+std::optional<QByteArray> RemovalGuard::Location(QByteArray path) const {
+  path = WithoutTrailingSlashes(path);
+  const qsizetype slash = path.lastIndexOf('/');
+  if (slash < 0) return std::nullopt;
+  const QByteArray name = path.mid(slash + 1);
+  if (name.isEmpty()) return QByteArray("/");
+  if (name == "." || name == "..") return Resolved(path);
+  const auto folder = ResolvedFolder(slash == 0 ? QByteArray("/") : path.left(slash));
+  if (!folder) return std::nullopt;
+  return *folder == "/" ? "/" + name : *folder + "/" + name;
+}
+
+std::optional<QByteArray> RemovalGuard::ResolvedFolder(const QByteArray& folder) const {
+  if (folders_ == Folders::Fresh) return Resolved(folder);
+  if (const auto known = resolvedFolders_.constFind(folder); known != resolvedFolders_.cend()) return *known;
+  auto resolved = Resolved(folder);
+  if (resolved) resolvedFolders_.insert(folder, *resolved);
+  return resolved;
+}
+
+bool RemovalGuard::InsideHome(const QByteArray& location) const {
+  for (const QByteArray& home : homes_) {
+    if (home != "/" && Holds(home, location)) return true;
+  }
+  return false;
+}
+
+bool RemovalGuard::InSystemHierarchy(const QByteArray& location) const {
+  if (location == "/tmp") return true;
+  const qsizetype end = location.indexOf('/', 1);
+  const QByteArrayView top = QByteArrayView(location).sliced(1, (end < 0 ? location.size() : end) - 1);
+  if (!IsSystemTop(top) || InsideHome(location)) return false;
+  return removableVolumes_.isEmpty() || !Holds(removableVolumes_, location);
+}
+
+bool RemovalGuard::CoversLocation(const QByteArray& location) const {
+  for (const QByteArray& place : places_) {
+    if (location == place || Holds(location, place)) return true;
+  }
+  for (const QByteArray& place : enclosing_) {
+    if (location == place || Holds(location, place) || Holds(place, location)) return true;
+  }
+  for (const QByteArray& home : homes_) {
+    // A hidden item directly in the home folder: the desktop's and the shell's own settings.
+    if (home != "/" && Holds(home, location) && location.indexOf('/', home.size() + 1) < 0 &&
+        location[home.size() + 1] == '.') {
+      return true;
+    }
+  }
+  return InSystemHierarchy(location) || AnyName(location, IsVolumeTrashName);
+}

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <QByteArray>
+#include <QHash>
+#include <optional>
+#include <vector>
+
+#include "platform/system/FolderItem.h"
+
+// The places that no list offers for removal and that the removal never moves to the Trash, whatever a
+// catalogue, a stored path, a list cell, a link or another process on the disk says:
+//  - "/", the home folder, each special folder, the XDG user folders as configured and by their default
+//    names, the XDG base folders, every mount point, and every folder above any of these;
+//  - every hidden item directly in the home folder;
+//  - the system hierarchies (/bin, /boot, /dev, /etc, /lib*, /opt, /proc, /root, /run, /sbin, /srv, /sys,
+//    /usr, /var) with all they hold, and /tmp itself; what lies inside the home folder, and on the user's
+//    own volumes under /run/media/<user>, stays the user's;
+//  - the Trash and the program's own bundle, with what they hold and what holds them;
+//  - for a user other than root, an item that the user does not own.
+// An item is judged at the path as given, where it lies (the folders above resolved: what a move takes, a
+// link as the link) and, when it is a link, where the link leads.
+class RemovalGuard {
+ public:
+  // A listing pass judges thousands of items from a few folders, and may keep what it resolved of them; a
+  // removal judges each item afresh right before it moves.
+  enum class Folders { Cached, Fresh };
+  explicit RemovalGuard(Folders folders = Folders::Cached);
+
+  bool Covers(const platform::FolderItem& item) const;
+  // Any path at all: one that is not absolute, or whose location cannot be resolved, is covered.
+  bool Covers(const QByteArray& path) const;
+  // The item's location when the guard lets it move; none when it covers it.
+  std::optional<QByteArray> Admit(const QByteArray& path) const;
+  // Where the item named by an absolute path lies: the folders above it resolved, the item itself not.
+  std::optional<QByteArray> Location(QByteArray path) const;
+
+  // Whether the folder at `outer` holds `inner`, both locations.
+  static bool Holds(const QByteArray& outer, const QByteArray& inner);
+  // A folder that is no link: the only kind of item whose move takes other items with it.
+  static bool IsRealFolder(const QByteArray& location);
+
+  // Tests judge as another user would; none is the process's own.
+  static void SetUserForTesting(std::optional<uid_t> uid);
+
+ private:
+  std::optional<QByteArray> ResolvedFolder(const QByteArray& folder) const;
+  bool CoversLocation(const QByteArray& location) const;
+  bool InSystemHierarchy(const QByteArray& location) const;
+  bool InsideHome(const QByteArray& location) const;
+  // The user-dirs file's folders, as the user's desktop reads them.
+  void AddUserFolders();
+
+  Folders folders_;
+  uid_t user_;
+  // Each place is kept as given and as the system resolves it, so a link on the way hides none.
+  std::vector<QByteArray> places_;     // the place itself and what holds it
+  std::vector<QByteArray> enclosing_;  // also what it holds
+  std::vector<QByteArray> homes_;      // the home folder as given and resolved
+  QByteArray removableVolumes_;        // /run/media/<user>
+  mutable QHash<QByteArray, QByteArray> resolvedFolders_;
+};

@@ -1,0 +1,312 @@
+// The removal against what a hostile product file, a link or a second process on the disk can do, through
+// the window's own paths: the toolbar lists and removes, the question is answered by the scripted service.
+// Nothing that a careful user would never give away reaches the Trash script, whoever listed it; nothing
+// unchecked moves; an item is moved only from the folder judged right before its move; and what stays is
+// named in one report at the end.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+
+#include "mainwindow/ToolbarTestSupport.h"
+#include "mainwindow/Window1Texts.h"
+#include "platform/system/SpecialFolders.h"
+#include "support/HomeFixture.h"
+
+namespace {
+
+using platform::FolderItem;
+
+// One checked group of these items, as a listing that judged nothing would leave it: straight into the
+// register and the list entries.
+void ListUnjudged(Window1& window, const std::vector<std::pair<FolderItem, const char*>>& items) {
+  QString indexList;
+  for (const auto& [item, kind] : items) {
+    platform::Dictionary entry;
+    entry.SetValue(QStringLiteral("item"), item);
+    entry.SetValue(QStringLiteral("kind"), QString::fromLatin1(kind));
+    window.pFI.push_back(std::move(entry));
+    indexList += QString::number(window.pFI.size() - 1) + QLatin1Char(':');
+  }
+  window.pList.push_back(window_test::GroupEntry(QStringLiteral("Unjudged"), indexList));
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    window.pList.push_back(window_test::ChildEntry(items[i].first, QString::fromLatin1(items[i].second),
+                                                   QString::number(window.pFI.size() - items.size() + i)));
+  }
+}
+
+class RemovalAttackTest : public toolbar_test::ToolbarFixture {
+ protected:
+  RemovalAttackTest() {
+    for (const char* folder : {"home/Applications", "home/Library/Preferences", "home/Library/Application Support",
+                               "home/ドキュメント/Letters", "home/Documents/Old", "home/Desktop/Notes",
+                               "home/Downloads", "home/.ssh", "home/.config", "home/Work/Data"}) {
+      tree_.Folder(QString::fromUtf8(folder));
+    }
+    // A Japanese desktop names its documents folder in Japanese.
+    tree_.File(QStringLiteral("home/.config/user-dirs.dirs"),
+               "XDG_DOCUMENTS_DIR=\"$HOME/ドキュメント\"\nXDG_DESKTOP_DIR=\"$HOME/Desktop\"\n");
+  }
+
+  QString Home(const QString& relative) const { return tree_.Path(QStringLiteral("home/") + relative); }
+  FolderItem HomeItem(const QString& relative) const { return tree_.Item(QStringLiteral("home/") + relative); }
+
+  // Lists through "自動で取得", the worker running the given body.
+  void List(Window1& window, std::function<void(Thread1&)> body) {
+    window_test::ScopedRunBody run(std::move(body));
+    ASSERT_TRUE(toolbar_test::ClickAndWait(window, toolbar_test::kAuto));
+  }
+
+  // "ゴミ箱に移動", the question answered yes.
+  void Remove(Window1& window) {
+    dialogs_->QueueAnswer(platform::DialogButton::Action);
+    ASSERT_TRUE(toolbar_test::ClickAndWait(window, toolbar_test::kDelete));
+  }
+
+  std::vector<QString> Reports() const {
+    std::vector<QString> reports;
+    for (const QString& message : dialogs_->Messages()) {
+      if (message.startsWith(QStringLiteral("次の項目はゴミ箱に移動しませんでした。"))) reports.push_back(message);
+    }
+    return reports;
+  }
+
+  QStringList HomeListing() const { return testing_support::HomeListing(tree_.Path(QStringLiteral("home"))); }
+
+  static QString Line(const QString& path, const QString& why) {
+    return QStringLiteral("・") + path + QStringLiteral("\n　") + why;
+  }
+};
+
+// System folders and the user's own folders, named by a stored path or reached through a link in the
+// product folders, are never offered; listed anyway, none of them reaches the Trash script.
+TEST_F(RemovalAttackTest, SystemAndUserFoldersNeverReachTheScript) {
+  tree_.Link(QStringLiteral("home/Library/Application Support/Dorvane"), QStringLiteral("/usr/share"));
+  tree_.Link(QStringLiteral("home/Library/Preferences/Moradex初期設定"), Home(QStringLiteral("Desktop")));
+  const QString ordinary = tree_.File(QStringLiteral("home/Library/Application Support/Pellidore/state"), "s");
+  const FolderItem support = *platform::SpecialFolder(platform::SpecialFolderKind::ApplicationSupport);
+  const FolderItem preferences = *platform::SpecialFolder(platform::SpecialFolderKind::Preferences);
+  std::vector<std::pair<FolderItem, const char*>> hostile;
+  for (const char* path : {"/etc", "/usr/share", "/opt", "/boot", "/root", "/etc/passwd", "/var/tmp", "/tmp"}) {
+    hostile.emplace_back(*FolderItem::FromNativePath(QString::fromLatin1(path)), "DD");
+  }
+  // A child by name is where its link leads, as the lookups take it.
+  hostile.emplace_back(*support.Child(QStringLiteral("Dorvane")), "AS");
+  hostile.emplace_back(*preferences.Child(QStringLiteral("Moradex初期設定")), "P");
+  for (const char* name : {"ドキュメント", "Documents", "Desktop", "Downloads", ".ssh", ".config"}) {
+    hostile.emplace_back(HomeItem(QString::fromUtf8(name)), "DD");
+  }
+  const FolderItem kept = *FolderItem::FromNativePath(QFileInfo(ordinary).path());
+
+  window_test::FreshWindow window;
+  // The script only notes what it was given.
+  const QString log = tree_.Path(QStringLiteral("given.log"));
+  tree_.Script(QStringLiteral("fake/X.app/Contents/Resources/deleteFolderItem.scpt"),
+               "printf '%s\\n' \"$1\" >> '" + QFile::encodeName(log) + "'\n");
+  window_test::ScopedBundle fake(tree_.File(QStringLiteral("fake/X.app/Contents/MacOS/tavon-uninstaller")));
+
+  std::vector<std::pair<FolderItem, const char*>> all = hostile;
+  all.emplace_back(kept, "AS");
+  List(*window, [&](Thread1& t) { window_test::AppendGroup(*t.pWin1, QStringLiteral("Products"), all); });
+  ASSERT_EQ(window->Listbox1()->ListCount(), 2);  // the group and the one ordinary folder
+  EXPECT_EQ(window->Listbox1()->Cell(1, 0), kept.Name());
+
+  List(*window, [&](Thread1& t) { ListUnjudged(*t.pWin1, all); });
+  ASSERT_EQ(window->Listbox1()->ListCount(), static_cast<int>(all.size()) + 1);
+  Remove(*window);
+
+  QFile given(log);
+  ASSERT_TRUE(given.open(QIODevice::ReadOnly));
+  EXPECT_EQ(given.readAll(), QFile::encodeName(kept.NativePath()) + "/\n");
+  const std::vector<QString> reports = Reports();
+  ASSERT_EQ(reports.size(), 1u);
+  for (const auto& [item, kind] : hostile) {
+    EXPECT_TRUE(reports[0].contains(Line(item.NativePath(), Window1Texts::kRefusedProtected)))
+        << item.NativePath().toStdString() << '\n'
+        << reports[0].toStdString();
+  }
+}
+
+// Nothing unchecked moves: a checked folder that holds a listed item left unchecked (or in a collapsed
+// group, whose rows give nothing) stays, with what it holds, and the report says why.
+TEST_F(RemovalAttackTest, AFolderHoldingAnUncheckedItemStays) {
+  tree_.File(QStringLiteral("home/Library/Application Support/Pellidore/state"), "s");
+  tree_.File(QStringLiteral("home/Library/Application Support/Pellidore/Docs/letter.txt"), "dear");
+  tree_.File(QStringLiteral("home/Library/Application Support/Moradex/cache"), "c");
+  tree_.File(QStringLiteral("home/Library/Application Support/Moradex/Docs/plan.txt"), "plan");
+  const auto item = [&](const char* relative) {
+    return HomeItem(QStringLiteral("Library/Application Support/") + QString::fromUtf8(relative));
+  };
+  window_test::FreshWindow window;
+  List(*window, [&](Thread1& t) {
+    window_test::AppendGroup(*t.pWin1, QStringLiteral("Pellidore"),
+                             {{item("Pellidore"), "AS"}, {item("Pellidore/Docs"), "DD"}});
+    window_test::AppendGroup(*t.pWin1, QStringLiteral("Moradex"), {{item("Moradex"), "AS"}});
+    window_test::AppendGroup(*t.pWin1, QStringLiteral("Moradex 書類"), {{item("Moradex/Docs"), "DD"}});
+  });
+  platform::ListBox* list = window->Listbox1();
+  ASSERT_EQ(list->ListCount(), 7);
+  // The user unchecks the document folder and collapses the last group.
+  list->SetCellCheck(2, 0, false);
+  window->Listbox1_CellAction(list, 2, 0);
+  list->SetExpanded(5, false);
+  ASSERT_EQ(list->ListCount(), 6);
+
+  const QStringList before = HomeListing();
+  Remove(*window);
+  EXPECT_EQ(HomeListing(), before);
+  EXPECT_EQ(window_test::TrashedPaths(), QStringList());
+  const std::vector<QString> reports = Reports();
+  ASSERT_EQ(reports.size(), 1u);
+  for (const char* holder : {"Pellidore", "Moradex"}) {
+    EXPECT_TRUE(reports[0].contains(Line(item(holder).NativePath(), Window1Texts::kRefusedHolds)))
+        << reports[0].toStdString();
+  }
+}
+
+// A second process changes the path under the removal: a folder on an item's path becomes a link between
+// two items (the next item is judged afresh and found to be the Documents folder), and another becomes a
+// link after the program judged an item but before its script moved it (the script finds the folder changed).
+TEST_F(RemovalAttackTest, AFolderSwappedForALinkDuringTheRemovalIsNotFollowed) {
+  tree_.File(QStringLiteral("home/Library/Application Support/First/state"), "1");
+  tree_.File(QStringLiteral("home/Projects/Old/Documents/draft.txt"), "old");
+  tree_.File(QStringLiteral("home/Projects/Keep/Data/keep.txt"), "keep");
+  tree_.File(QStringLiteral("home/Documents/Old/report.txt"), "mine");
+  tree_.File(QStringLiteral("home/Work/Data/work.txt"), "mine too");
+  const FolderItem first = HomeItem(QStringLiteral("Library/Application Support/First"));
+  const FolderItem second = HomeItem(QStringLiteral("Projects/Old/Documents"));
+  const FolderItem third = HomeItem(QStringLiteral("Projects/Keep/Data"));
+
+  window_test::FreshWindow window;
+  // The bundle's own scripts behind one that swaps a folder for a link after one item's run and before
+  // another's.
+  const QString resources = QStringLiteral("swap/X.app/Contents/Resources/");
+  tree_.Folder(resources);
+  for (const QFileInfo& file :
+       QDir(QStringLiteral(TAVON_BUNDLE_DIR "/Contents/Resources")).entryInfoList(QDir::Files)) {
+    const QString name =
+        file.fileName() == QStringLiteral("deleteFolderItem.scpt") ? QStringLiteral("real.scpt") : file.fileName();
+    ASSERT_TRUE(QFile::copy(file.filePath(), tree_.Path(resources + name)));
+  }
+  tree_.Script(resources + QStringLiteral("deleteFolderItem.scpt"),
+               "swap() { mv -- \"$1\" \"$1.was\" && ln -s -- \"$2\" \"$1\"; }\n"
+               "[ \"$1\" = \"$BEFORE_RUN_OF\" ] && swap \"$BEFORE_FOLDER\" \"$BEFORE_TARGET\"\n"
+               "sh \"${0%/*}/real.scpt\" \"$@\"\nstatus=$?\n"
+               "[ \"$1\" = \"$AFTER_RUN_OF\" ] && swap \"$AFTER_FOLDER\" \"$AFTER_TARGET\"\n"
+               "exit $status\n");
+  window_test::ScopedBundle swapping(tree_.File(QStringLiteral("swap/X.app/Contents/MacOS/tavon-uninstaller")));
+  const std::pair<const char*, QString> settings[] = {
+      {"AFTER_RUN_OF", first.NativePath() + QLatin1Char('/')},
+      {"AFTER_FOLDER", Home(QStringLiteral("Projects/Old"))},
+      {"AFTER_TARGET", Home(QString())},
+      {"BEFORE_RUN_OF", third.NativePath() + QLatin1Char('/')},
+      {"BEFORE_FOLDER", Home(QStringLiteral("Projects/Keep"))},
+      {"BEFORE_TARGET", Home(QStringLiteral("Work"))},
+  };
+  for (const auto& [name, value] : settings) qputenv(name, QFile::encodeName(value));
+
+  List(*window, [&](Thread1& t) {
+    window_test::AppendGroup(*t.pWin1, QStringLiteral("Products"), {{first, "AS"}, {second, "DD"}, {third, "DD"}});
+  });
+  ASSERT_EQ(window->Listbox1()->ListCount(), 4);
+  const QStringList documents = testing_support::HomeListing(Home(QStringLiteral("Documents")));
+  const QStringList work = testing_support::HomeListing(Home(QStringLiteral("Work")));
+  Remove(*window);
+  for (const auto& [name, value] : settings) qunsetenv(name);
+
+  EXPECT_EQ(window_test::TrashedPaths(), QStringList{first.NativePath()});
+  EXPECT_EQ(testing_support::HomeListing(Home(QStringLiteral("Documents"))), documents);
+  EXPECT_EQ(testing_support::HomeListing(Home(QStringLiteral("Work"))), work);
+  EXPECT_TRUE(QFile::exists(Home(QStringLiteral("Projects/Old.was/Documents/draft.txt"))));
+  EXPECT_TRUE(QFile::exists(Home(QStringLiteral("Projects/Keep.was/Data/keep.txt"))));
+  const std::vector<QString> reports = Reports();
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_TRUE(reports[0].contains(Line(second.NativePath(), Window1Texts::kRefusedProtected)))
+      << reports[0].toStdString();
+  EXPECT_TRUE(reports[0].contains(Line(third.NativePath(), Window1Texts::kRefusedChanged))) << reports[0].toStdString();
+}
+
+// A Trash that takes nothing (here its info folder cannot be made) costs one click: every item is tried,
+// stays in place, and one report names each with the script's status.
+TEST_F(RemovalAttackTest, ATrashThatRefusesEverythingGivesOneReport) {
+  tree_.File(QStringLiteral("home/.local/share/Trash/info"), "not a folder");
+  std::vector<std::pair<FolderItem, const char*>> items;
+  for (int i = 0; i < 18; ++i) {
+    const QString relative = QStringLiteral("Library/Preferences/Product %1").arg(i);
+    tree_.File(QStringLiteral("home/") + relative + QStringLiteral("/prefs"), "p");
+    items.emplace_back(HomeItem(relative), "P");
+  }
+  window_test::FreshWindow window;
+  List(*window, [&](Thread1& t) { window_test::AppendGroup(*t.pWin1, QStringLiteral("Products"), items); });
+  const QStringList before = HomeListing();
+  Remove(*window);
+  EXPECT_EQ(HomeListing(), before);
+  ASSERT_EQ(dialogs_->Messages().size(), 1u);
+  const QString report = dialogs_->Messages().front();
+  for (const auto& [item, kind] : items) {
+    EXPECT_TRUE(report.contains(Line(item.NativePath(), QStringLiteral("error code: 4")))) << report.toStdString();
+  }
+}
+
+// A relative XDG_DATA_HOME names no Trash: the item goes to the home's, which the program guards, and
+// nothing is made below the working folder.
+TEST_F(RemovalAttackTest, ARelativeDataFolderIsNotUsed) {
+  const QString product = tree_.File(QStringLiteral("home/Library/Preferences/Quillet/prefs"), "q");
+  qputenv("XDG_DATA_HOME", "relative-data");
+  window_test::FreshWindow window;
+  List(*window, [&](Thread1& t) {
+    window_test::AppendGroup(*t.pWin1, QStringLiteral("Quillet"),
+                             {{*FolderItem::FromNativePath(QFileInfo(product).path()), "P"}});
+  });
+  Remove(*window);
+  EXPECT_TRUE(dialogs_->Messages().empty());
+  EXPECT_FALSE(QFileInfo::exists(QStringLiteral("relative-data")));
+  EXPECT_TRUE(QFileInfo::exists(Home(QStringLiteral(".local/share/Trash/files/Quillet/prefs"))));
+}
+
+// The Trash's disk is full: the info file cannot be written, so nothing moves and nothing half-written is
+// left in the Trash. Mounting the small disk needs root.
+TEST_F(RemovalAttackTest, AFullTrashDiskMovesNothing) {
+  const QString volume = tree_.Folder(QStringLiteral("volume"));
+  if (QProcess::execute(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                                                  QStringLiteral("size=128k"), QStringLiteral("tmpfs"), volume}) != 0) {
+    GTEST_SKIP() << "mounting needs root";
+  }
+  struct Unmount {
+    QString point;
+    ~Unmount() { QProcess::execute(QStringLiteral("umount"), {point}); }
+  } unmount{volume};
+  qputenv("XDG_DATA_HOME", QFile::encodeName(volume + QStringLiteral("/data")));
+  std::vector<std::pair<FolderItem, const char*>> items;
+  for (const char* name : {"one", "two", "three"}) {
+    tree_.File(QStringLiteral("volume/items/") + QLatin1String(name) + QStringLiteral("/content"), name);
+    items.emplace_back(tree_.Item(QStringLiteral("volume/items/") + QLatin1String(name)), "AS");
+  }
+  tree_.Folder(QStringLiteral("volume/data/Trash/files"));
+  tree_.Folder(QStringLiteral("volume/data/Trash/info"));
+  {
+    QFile filler(volume + QStringLiteral("/filler"));
+    ASSERT_TRUE(filler.open(QIODevice::WriteOnly));
+    const QByteArray block(4096, 'x');
+    while (filler.write(block) == block.size() && filler.flush()) {
+    }
+  }
+  window_test::FreshWindow window;
+  List(*window, [&](Thread1& t) { window_test::AppendGroup(*t.pWin1, QStringLiteral("Volume"), items); });
+  ASSERT_EQ(window->Listbox1()->ListCount(), 4);
+  const QStringList before = testing_support::HomeListing(volume + QStringLiteral("/items"));
+  Remove(*window);
+  EXPECT_EQ(testing_support::HomeListing(volume + QStringLiteral("/items")), before);
+  EXPECT_TRUE(QDir(volume + QStringLiteral("/data/Trash/info")).isEmpty());
+  EXPECT_TRUE(QDir(volume + QStringLiteral("/data/Trash/files")).isEmpty());
+  ASSERT_EQ(dialogs_->Messages().size(), 1u);
+  for (const auto& [item, kind] : items) {
+    EXPECT_TRUE(dialogs_->Messages().front().contains(Line(item.NativePath(), QStringLiteral("error code: 4"))));
+  }
+}
+
+}  // namespace
