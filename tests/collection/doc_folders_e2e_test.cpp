@@ -101,4 +101,30 @@ TEST_F(DocFoldersEndToEndTest, FoldersAreListedAndMovedWhileRefusedAndUnresolvab
   EXPECT_EQ(testing_support::HomeListing(home), untouched);
 }
 
+// Stored paths that name system folders or the user's own folders, in every kind of preference file, list
+// nothing: each is reported as a problem of its product.
+TEST_F(DocFoldersEndToEndTest, StoredPathsToSystemOrUserFoldersAreOnlyReported) {
+  tree_.Folder(QStringLiteral("home/.ssh"));
+  tree_.Folder(QStringLiteral("home/ドキュメント"));
+  tree_.File(QStringLiteral("home/.config/user-dirs.dirs"), "XDG_DOCUMENTS_DIR=\"$HOME/ドキュメント\"\n");
+  Pref(QStringLiteral("Pellidore初期設定/pref3"), EncipheredPrefFile({2}, {"", "", "/etc"}));
+  Pref(QStringLiteral("Moradex初期設定/pref2"),
+       EncipheredPrefFile({0}, {"", "", Home(QStringLiteral(".ssh")).toUtf8()}));
+  Pref(QStringLiteral("Quillet初期設定/pref"),
+       PlainPrefFile({1}, {"", "", Home(QStringLiteral("Documents")).toUtf8()}));
+  Pref(QStringLiteral("com.TAVONSoftwareJP.KwilletPlurex.plist"),
+       testing_support::PlurexPreferenceList(QStringLiteral("file:///usr/share")));
+  testing_support::ScopedCatalogue catalogue({Entry()});
+
+  window_test::FreshWindow window;
+  Click(*window, toolbar_test::kAuto);
+  EXPECT_EQ(window->Listbox1()->ListCount(), 0);
+  const auto problems = dialogs_->EventsOf(platform::ScriptedDialogs::Kind::MessageDialog);
+  ASSERT_EQ(problems.size(), 1u);
+  for (const char* label : {"Moradex : 書類フォルダ", "Quillet : 書類フォルダ"}) {
+    EXPECT_TRUE(problems[0].spec.explanation.contains(QString::fromUtf8(label)))
+        << problems[0].spec.explanation.toStdString();
+  }
+}
+
 }  // namespace
