@@ -93,9 +93,9 @@ void Window1::DeleteItem2() {
             NotMoved(item->NativePath(), kRefusedProtected);
           } else if (listed && listed->NativeBytes() != *location) {
             NotMoved(item->NativePath(), kRefusedChanged);
-          } else {
+          } else if (const auto where = platform::FolderItem::FromNativeBytes(*location)) {
             DeleteItem3(*item);
-            pDelItem.back().SetValue(kLocationKey, *platform::FolderItem::FromNativeBytes(*location));
+            pDelItem.back().SetValue(kLocationKey, *where);
             moving[static_cast<std::size_t>(*index)] = true;
           }
         }
@@ -120,11 +120,12 @@ void Window1::DropHoldersOfKeptItems(const RemovalGuard& guard, const std::vecto
   std::sort(kept.begin(), kept.end());
   std::vector<platform::Dictionary> records;
   for (platform::Dictionary& record : pDelItem) {
-    const QByteArray location = record.Item(kLocationKey)->NativeBytes();
+    const auto where = record.Item(kLocationKey);
+    const QByteArray location = where ? where->NativeBytes() : QByteArray();
     // Sorted, what a folder holds follows its own path and "/" at once.
     const QByteArray folder = location == "/" ? location : location + '/';
     const auto next = std::lower_bound(kept.begin(), kept.end(), folder);
-    if (next != kept.end() && next->startsWith(folder) && RemovalGuard::IsRealFolder(location)) {
+    if (!location.isEmpty() && next != kept.end() && next->startsWith(folder) && RemovalGuard::IsRealFolder(location)) {
       NotMoved(record.Text(QStringLiteral("Path")), kRefusedHolds);
     } else {
       records.push_back(std::move(record));
