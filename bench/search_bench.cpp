@@ -3,7 +3,9 @@
 //   FinderInfo, a few hundred matches) against `find ROOT -printf '%y %T@\n'` (goal: at most 1.5 times), with
 //   the memory the search takes beyond its rows (goal: at most 100 MB);
 // - the time from the stop request to the worker's end while it walks (goal: under 50 ms);
-// - a flat folder of 100,000 files against one of 50,000 (goal: at most 2.2 times).
+// - a flat folder of 100,000 files against one of 50,000 (goal: at most 2.2 times);
+// - a tree where 10 links reach the same 20,000-entry folder against the same tree without the links (goal: at
+//   most 1.2 times): the folder is walked once, however many roads lead to it.
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -34,6 +36,8 @@
 namespace {
 
 constexpr int kTreeEntries = 200000;
+constexpr int kSharedEntries = 20000;
+constexpr int kLinksToShared = 10;
 
 // --- Generated trees ---------------------------------------------------------------------------------------------
 
@@ -49,14 +53,14 @@ void MakeFile(const std::string& path, std::mt19937& random) {
   }
 }
 
-void Fill(const std::string& folder, int level, int& count, std::mt19937& random) {
+void Fill(const std::string& folder, int level, int& count, std::mt19937& random, int limit = kTreeEntries) {
   const int children = 10 + static_cast<int>(random() % 41);
-  for (int i = 0; i < children && count < kTreeEntries; ++i) {
+  for (int i = 0; i < children && count < limit; ++i) {
     const std::string path = folder + "/item" + std::to_string(i);
     ++count;
     if (level < 6 && random() % 4 == 0) {
       ::mkdir(path.c_str(), 0755);
-      Fill(path, level + 1, count, random);
+      Fill(path, level + 1, count, random, limit);
     } else {
       MakeFile(path, random);
     }
@@ -90,6 +94,28 @@ std::string Flat(int files) {
   if (::mkdir(path.c_str(), 0755) == 0) {
     std::mt19937 random(2);
     for (int i = 0; i < files; ++i) MakeFile(path + "/file" + std::to_string(random()), random);
+  }
+  return path;
+}
+
+// A folder "shared" of 20,000 entries and, when `links`, ten links to it beside it.
+std::string SharedTree(bool links) {
+  const std::string path =
+      QFile::encodeName(Scratch().path()).toStdString() + (links ? "/shared-linked" : "/shared-plain");
+  if (::mkdir(path.c_str(), 0755) == 0) {
+    const std::string shared = path + "/shared";
+    ::mkdir(shared.c_str(), 0755);
+    std::mt19937 random(3);
+    int count = 0;
+    for (int top = 0; count < kSharedEntries; ++top) {
+      const std::string folder = shared + "/top" + std::to_string(top);
+      ::mkdir(folder.c_str(), 0755);
+      ++count;
+      Fill(folder, 1, count, random, kSharedEntries);
+    }
+    for (int i = 0; links && i < kLinksToShared; ++i) {
+      ::symlink("shared", (path + "/link" + std::to_string(i)).c_str());
+    }
   }
   return path;
 }
@@ -193,6 +219,25 @@ void BM_FlatFolder(benchmark::State& state) {
   if (state.range(0) == 100000) state.SetLabel("vs BM_FlatFolder/50000");
 }
 BENCHMARK(BM_FlatFolder)->Arg(50000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+
+void BM_LinksToOneFolder(benchmark::State& state) {
+  const std::string plain = SharedTree(false);
+  const std::string linked = SharedTree(true);
+  const std::shared_ptr<Window1> window = Window1::Instance();
+  double plainTotal = 0;
+  double linkedTotal = 0;
+  for (auto _ : state) {
+    plainTotal += SearchSeconds(window, plain);
+    const double search = SearchSeconds(window, linked);
+    linkedTotal += search;
+    state.SetIterationTime(search);
+  }
+  state.counters["time.vs"] = plainTotal * 1000 / static_cast<double>(state.iterations());
+  state.counters["ratio"] = linkedTotal / plainTotal;
+  state.counters["ratio.goal"] = 1.2;
+  state.counters["rows"] = static_cast<double>(window->pList.size());
+}
+BENCHMARK(BM_LinksToOneFolder)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
 }  // namespace
 

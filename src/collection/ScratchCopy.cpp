@@ -1,13 +1,13 @@
 #include "collection/ScratchCopy.h"
 
 #include <fcntl.h>
-#include <plist/plist.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <memory>
+#include <algorithm>
+#include <cerrno>
 
-#include "platform/system/Streams.h"
+#include "platform/system/Process.h"
 
 namespace ScratchCopy {
 
@@ -29,15 +29,71 @@ bool WriteFile(const QByteArray& path, int flags, const QByteArray& bytes) {
   return closed && written == bytes.size();
 }
 
-struct PlistFree {
-  void operator()(plist_t node) const { plist_free(node); }
-};
+using Clock = std::chrono::steady_clock;
 
-struct XmlFree {
-  void operator()(char* xml) const { plist_to_xml_free(xml); }
-};
+// The converter copies a list that is already in the asked-for form without reading it; the limiter sets
+// resource limits on itself and then becomes the converter (no shell between).
+const QByteArray kConverter = QByteArrayLiteral("/usr/bin/plistutil");
+const QByteArray kLimiter = QByteArrayLiteral("/usr/bin/prlimit");
+const QByteArray kBinaryMagic = QByteArrayLiteral("bplist00");
+const QByteArray kXmlMagic = QByteArrayLiteral("<?xml");
+
+ConversionLimits& CurrentLimits() {
+  static ConversionLimits limits;
+  return limits;
+}
+
+// The first bytes of the file, read without following a link.
+QByteArray Head(const QByteArray& path, qsizetype count) {
+  QByteArray head(count, '\0');
+  const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) return {};
+  qsizetype got = 0;
+  while (got < count) {
+    const ssize_t n = ::read(fd, head.data() + got, static_cast<size_t>(count - got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += n;
+  }
+  ::close(fd);
+  head.truncate(got);
+  return head;
+}
+
+// One run of the converter over the file, in place, into the given form ("bin" or "xml"). The output limit is
+// the file-size limit, so a list that expands past it stops the converter and nothing larger reaches the
+// disk; the processor-time limit ends a converter that outlives this program; no core is ever written. The
+// converter opens the path as it likes, which is safe only because the folder is the user's alone.
+bool RunConverter(const QByteArray& path, const char* form, const ConversionLimits& limits,
+                  Clock::time_point deadline) {
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+  if (left <= std::chrono::milliseconds::zero()) return false;
+  const auto cpuSeconds = std::chrono::ceil<std::chrono::seconds>(left).count() + 1;
+  const QList<QByteArray> arguments{
+      "--as=" + QByteArray::number(std::max<qint64>(limits.memoryBytes, 1)),
+      "--fsize=" + QByteArray::number(std::max<qint64>(limits.outputBytes, 1)),
+      "--cpu=" + QByteArray::number(static_cast<qint64>(cpuSeconds)),
+      QByteArrayLiteral("--core=0"),
+      QByteArrayLiteral("--"),
+      kConverter,
+      QByteArrayLiteral("-i"),
+      path,
+      QByteArrayLiteral("-o"),
+      path,
+      QByteArrayLiteral("-f"),
+      QByteArray(form),
+  };
+  const platform::ProcessResult result = platform::RunProcess(kLimiter, arguments, left);
+  return result.started && !result.timedOut && result.exitStatus == 0;
+}
 
 }  // namespace
+
+ScopedConversionLimits::ScopedConversionLimits(const ConversionLimits& limits) : previous_(CurrentLimits()) {
+  CurrentLimits() = limits;
+}
+
+ScopedConversionLimits::~ScopedConversionLimits() { CurrentLimits() = previous_; }
 
 std::optional<platform::FolderItem> NameIn(const platform::FolderItem& folder, const QString& name) {
   if (name.isEmpty() || name.contains(QLatin1Char('/')) || name.contains(QChar(0)) || name == QStringLiteral(".") ||
@@ -66,18 +122,16 @@ std::optional<platform::FolderItem> CopyInto(const platform::FolderItem& source,
 }
 
 bool ConvertToXml(const platform::FolderItem& file) {
-  const auto bytes = platform::ReadRegularFile(file, kMaxCopyBytes);
-  if (!bytes || bytes->isEmpty()) return false;
-  plist_t parsed = nullptr;
-  plist_from_memory(bytes->constData(), static_cast<uint32_t>(bytes->size()), &parsed);
-  const std::unique_ptr<void, PlistFree> root(parsed);
-  if (!root) return false;
-  char* xml = nullptr;
-  uint32_t length = 0;
-  plist_to_xml(root.get(), &xml, &length);
-  const std::unique_ptr<char, XmlFree> text(xml);
-  if (!text || length == 0) return false;
-  return WriteFile(file.NativeBytes(), O_TRUNC, QByteArray(text.get(), static_cast<qsizetype>(length)));
+  const ConversionLimits limits = CurrentLimits();
+  const Clock::time_point deadline = Clock::now() + limits.time;
+  const QByteArray& path = file.NativeBytes();
+  // XML goes through the binary form so that it comes back laid out one element a line, however it was
+  // written; the converter leaves text that it cannot read as it was, and says nothing.
+  if (!Head(path, kBinaryMagic.size()).startsWith(kBinaryMagic)) {
+    if (!RunConverter(path, "bin", limits, deadline)) return false;
+    if (!Head(path, kBinaryMagic.size()).startsWith(kBinaryMagic)) return false;
+  }
+  return RunConverter(path, "xml", limits, deadline) && Head(path, kXmlMagic.size()).startsWith(kXmlMagic);
 }
 
 }  // namespace ScratchCopy

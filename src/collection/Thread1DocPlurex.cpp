@@ -18,20 +18,29 @@ std::optional<platform::FolderItem> ScratchFolder() {
   return scratch ? platform::PrivateFolder(*scratch) : std::nullopt;
 }
 
-// The edition's document folder: the file URL that its preference list, converted to XML in a private copy,
-// holds under the key.
-std::optional<platform::FolderItem> FolderOfPreferenceList(const platform::FolderItem& scratch,
-                                                           const platform::FolderItem& preferenceList) {
-  if (!ScratchCopy::ClearName(scratch, kPreferenceListName)) return std::nullopt;
-  const auto copy = ScratchCopy::CopyInto(preferenceList, scratch, kPreferenceListName);
-  if (!copy || !copy->Exists() || !ScratchCopy::ConvertToXml(*copy)) return std::nullopt;
-  auto lines = platform::TextInputStream::Open(*copy);
+// The file URL under the key in the converted copy; none when the copy does not convert.
+std::optional<platform::FolderItem> FolderInCopy(const platform::FolderItem& copy) {
+  if (!copy.Exists() || !ScratchCopy::ConvertToXml(copy)) return std::nullopt;
+  auto lines = platform::TextInputStream::Open(copy);
   if (!lines) return std::nullopt;
   lines->SetEncoding(platform::TextEncoding::UTF8());
   // The XML form writes "&" as "&amp;" and may write any character as a reference; the URL is the plain text.
   const QByteArray url = PrefListValue::DecodeXmlText(PrefListValue::ValueAfterKey(*lines, kFolderKey));
   if (url.isEmpty()) return std::nullopt;
   return platform::FolderItem::FromURL(QString::fromUtf8(url));
+}
+
+// The edition's document folder: the file URL that its preference list, converted to XML in a private copy,
+// holds under the key. The copy goes once it has been read, or has failed to convert: a failed conversion may
+// have left it as large as the converter was allowed to write.
+std::optional<platform::FolderItem> FolderOfPreferenceList(const platform::FolderItem& scratch,
+                                                           const platform::FolderItem& preferenceList) {
+  if (!ScratchCopy::ClearName(scratch, kPreferenceListName)) return std::nullopt;
+  const auto copy = ScratchCopy::CopyInto(preferenceList, scratch, kPreferenceListName);
+  if (!copy) return std::nullopt;
+  auto folder = FolderInCopy(*copy);
+  ScratchCopy::ClearName(scratch, kPreferenceListName);
+  return folder;
 }
 
 }  // namespace

@@ -12,12 +12,14 @@
 
 namespace {
 
-// Every search entry is one flat row; the window reads all six keys.
+// Every search entry is one flat row; the window reads all six keys. The row's text shows the name with its
+// control characters made visible; its path stays exact, for the Finder command.
 void AppendSearchEntry(Window1& window, const search::WalkItem& found, const QString& label) {
+  if (found.walk != nullptr && !found.walk->ClaimListing(found)) return;
   const platform::FolderItem item = found.Item();
   platform::Dictionary& entry = window.pList.emplace_back();
-  entry.SetValue(RecordKeys::kFname, item.Name());
-  entry.SetValue(RecordKeys::kPicture, Globals::gMakeListFolIcon(item));
+  entry.SetValue(RecordKeys::kFname, search::VisibleName(item.Name()));
+  entry.SetValue(RecordKeys::kPicture, Globals::gMakeListFolIcon(found.TestItem()));
   entry.SetValue(RecordKeys::kColumn1, Globals::gDateTime(found.ModificationDate()));
   entry.SetValue(RecordKeys::kColumn2, label);
   entry.SetValue(RecordKeys::kColumn4, QStringLiteral("DFS"));
@@ -64,7 +66,7 @@ void Thread1::FindItem3(const search::WalkItem& item) {
   // Every application test needs a folder's Contents or children: a plain file is none of them, so no
   // application can match it and nothing needs to be read.
   if (!item.folder && !item.IsPackage()) return;
-  const platform::FolderItem fileItem = item.Item();
+  const platform::FolderItem fileItem = item.TestItem();
   for (const search::SearchCatalogue::App& app : FindCatalogue().Apps()) {
     if (MatchApp(fileItem, app.name, app.type, app.kind)) {
       AppendSearchEntry(*pWin1, item, app.label);
@@ -77,7 +79,7 @@ void Thread1::FindItem3(const search::WalkItem& item) {
 void Thread1::FindItem4(const search::WalkItem& item) {
   const search::SearchCatalogue& catalogue = FindCatalogue();
   if (catalogue.Documents().empty()) return;
-  const QString code = item.IsPackage() ? Globals::gGetTypeCre(item.Item()) : item.TypeCreator();
+  const QString code = item.IsPackage() ? Globals::gGetTypeCre(item.TestItem()) : item.TypeCreator();
   if (const QString* label = catalogue.MatchCode(code)) AppendSearchEntry(*pWin1, item, *label);
 }
 

@@ -132,6 +132,31 @@ bool WalkItem::Hidden() const {
 
 platform::FolderItem WalkItem::Item() const { return *platform::FolderItem::FromNativeBytes(path); }
 
+platform::FolderItem WalkItem::TestItem() const {
+  // Room for the package's own files below the item: two names of any length.
+  constexpr qsizetype kRoomBelow = 2 * (NAME_MAX + 1);
+  if (path.size() + kRoomBelow < PATH_MAX || folderFd < 0 || entryName == nullptr) return Item();
+  const QByteArray viaFolder = "/proc/self/fd/" + QByteArray::number(folderFd) + '/' + entryName;
+  return *platform::FolderItem::FromNativeBytes(viaFolder);
+}
+
+QString VisibleName(const QString& name) {
+  QString shown = name;
+  for (QChar& c : shown) {
+    const char16_t code = c.unicode();
+    if (code < 0x20) {
+      c = QChar(static_cast<char16_t>(0x2400 + code));
+    } else if (code == 0x7F) {
+      c = QChar(static_cast<char16_t>(0x2421));
+    } else if (code == 0x85 || code == 0x2028 || code == 0x2029) {
+      c = QChar(static_cast<char16_t>(0x2424));
+    } else if (code >= 0x80 && code < 0xA0) {
+      c = QChar(static_cast<char16_t>(0xFFFD));
+    }
+  }
+  return shown;
+}
+
 QDateTime WalkItem::ModificationDate() const {
   struct stat st {};
   const int rc = folderFd >= 0 && entryName != nullptr

@@ -5,9 +5,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QUrl>
+#include <chrono>
 #include <functional>
 
 #include "collection/PrefListValue.h"
+#include "collection/ScratchCopy.h"
 #include "collection/Thread1.h"
 #include "mainwindow/WindowTestSupport.h"
 #include "support/PrefFiles.h"
@@ -18,6 +20,64 @@ using testing_support::TempTree;
 namespace {
 
 const QString kListName = QStringLiteral("com.TAVONSoftwareJP.KwilletPlurex.plist");
+
+void AppendBigEndian(QByteArray& out, quint64 value, int bytes) {
+  for (int shift = (bytes - 1) * 8; shift >= 0; shift -= 8) out += static_cast<char>((value >> shift) & 0xFF);
+}
+
+// The marker of an object with a count, and the count: in the marker when small, else as a following integer.
+QByteArray Counted(unsigned kind, quint64 count) {
+  QByteArray marker(1, static_cast<char>(kind << 4 | std::min<quint64>(count, 15)));
+  if (count >= 15) {
+    marker += '\x12';
+    AppendBigEndian(marker, count, 4);
+  }
+  return marker;
+}
+
+QByteArray Ascii(const QByteArray& text) { return Counted(0x5, static_cast<quint64>(text.size())) + text; }
+
+QByteArray Array(const std::vector<quint32>& references) {
+  QByteArray array = Counted(0xA, references.size());
+  for (const quint32 reference : references) AppendBigEndian(array, reference, 4);
+  return array;
+}
+
+QByteArray Dict(const std::vector<quint32>& keys, const std::vector<quint32>& values) {
+  QByteArray dict = Counted(0xD, keys.size());
+  for (const quint32 reference : keys) AppendBigEndian(dict, reference, 4);
+  for (const quint32 reference : values) AppendBigEndian(dict, reference, 4);
+  return dict;
+}
+
+// A binary property list of encoded objects, the first being the top one.
+QByteArray BinaryList(const std::vector<QByteArray>& objects) {
+  QByteArray list = "bplist00";
+  std::vector<quint64> offsets;
+  for (const QByteArray& object : objects) {
+    offsets.push_back(static_cast<quint64>(list.size()));
+    list += object;
+  }
+  const auto table = static_cast<quint64>(list.size());
+  for (const quint64 offset : offsets) AppendBigEndian(list, offset, 4);
+  list += QByteArray(6, '\0');
+  list += "\x04\x04";
+  AppendBigEndian(list, objects.size(), 8);
+  AppendBigEndian(list, 0, 8);
+  AppendBigEndian(list, table, 8);
+  return list;
+}
+
+// The document folder under the key, beside a value made of `levels` arrays (object 4 on), each holding
+// `width` references to the next, down to a string: nested as deep as there are levels, and, with a width
+// above one, a few bytes that stand for width^levels strings.
+QByteArray ListWithNestedValue(const QString& folderURL, quint32 levels, quint32 width) {
+  std::vector<QByteArray> objects{Dict({1, 3}, {2, 4}), Ascii("prefFolderPath"), Ascii(folderURL.toUtf8()),
+                                  Ascii("nested")};
+  for (quint32 level = 0; level < levels; ++level) objects.push_back(Array(std::vector<quint32>(width, 5 + level)));
+  objects.push_back(Ascii("leaf"));
+  return BinaryList(objects);
+}
 
 class PlurexListTest : public ::testing::Test {
  protected:
@@ -56,13 +116,68 @@ TEST_F(PlurexListTest, TheFolderOfTheBinaryListIsListedOnceEvenWithAnAmpersandIn
   ASSERT_EQ(window->pFI.size(), 1u);
   EXPECT_EQ(window->pFI[0].Item(QStringLiteral("item"))->NativePath(), docs);
   EXPECT_EQ(window->pFI[0].Text(QStringLiteral("kind")), QStringLiteral("DD"));
-  // The copy is left converted, as the next lookup finds it.
-  QFile copy(Copy());
-  ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
-  EXPECT_TRUE(copy.readAll().contains("<key>prefFolderPath</key>"));
+  EXPECT_TRUE(QDir(Scratch()).isEmpty());
 
   EXPECT_EQ(worker->GetItemDocDQltPx(QStringLiteral("0:")), QStringLiteral("0:"));
   EXPECT_EQ(window->pFI.size(), 1u);
+}
+
+TEST_F(PlurexListTest, AnXmlListWithTheKeyAndTheValueOnOneLineIsLaidOutAnew) {
+  const QString docs = tree.Folder(QStringLiteral("docs"));
+  WriteList(
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict><key>prefFolderPath</key>"
+      "<string>" +
+      FolderURL(docs).toUtf8() + "</string></dict></plist>\n");
+  EXPECT_EQ(worker->GetItemDocDQltPx(QString()), QStringLiteral("0:"));
+  ASSERT_EQ(window->pFI.size(), 1u);
+  EXPECT_EQ(window->pFI[0].Item(QStringLiteral("item"))->NativePath(), docs);
+  EXPECT_TRUE(QDir(Scratch()).isEmpty());
+}
+
+// Lists that would nest the parser out of its stack, convert for half a minute into hundreds of megabytes, or
+// stand a few bytes for billions of strings. Each conversion is cut off by one of its bounds (the time bound
+// set short so as not to wait for the machine), and its partial output is gone with it.
+TEST_F(PlurexListTest, AListBeyondTheConvertersBoundsGivesNothingAndLeavesNothingBehind) {
+  const QString docs = FolderURL(tree.Folder(QStringLiteral("docs")));
+  const ScratchCopy::ScopedConversionLimits limits({.time = std::chrono::seconds(1)});
+  const struct {
+    const char* name;
+    QByteArray list;
+  } cases[] = {
+      {"deep XML", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n" +
+                       QByteArray("<array>").repeated(60'000) + QByteArray("</array>").repeated(60'000) +
+                       "\n</plist>\n"},
+      {"deep binary", ListWithNestedValue(docs, 20'000, 1)},
+      {"shared references", ListWithNestedValue(docs, 5, 100)},
+  };
+  for (const auto& c : cases) {
+    WriteList(c.list);
+    EXPECT_EQ(worker->GetItemDocDQltPx(QStringLiteral("2:")), QStringLiteral("2:")) << c.name;
+    EXPECT_TRUE(QDir(Scratch()).isEmpty()) << c.name;
+  }
+  EXPECT_TRUE(window->pFI.empty());
+
+  // The same lists, shallow, are ordinary ones.
+  WriteList(ListWithNestedValue(docs, 3, 2));
+  EXPECT_EQ(worker->GetItemDocDQltPx(QStringLiteral("2:")), QStringLiteral("2:0:"));
+}
+
+TEST(ScratchCopyTest, TheConvertersOutputStopsAtItsBound) {
+  TempTree tree;
+  const QString path =
+      tree.File(QStringLiteral("list.plist"), testing_support::PlurexPreferenceList(QStringLiteral("file:///a/")));
+  const auto file = platform::FolderItem::FromNativePath(path);
+  ASSERT_TRUE(file);
+  {
+    const ScratchCopy::ScopedConversionLimits limits({.outputBytes = 64});
+    EXPECT_FALSE(ScratchCopy::ConvertToXml(*file));
+    EXPECT_LE(QFileInfo(path).size(), 64);
+  }
+  tree.File(QStringLiteral("list.plist"), testing_support::PlurexPreferenceList(QStringLiteral("file:///a/")));
+  EXPECT_TRUE(ScratchCopy::ConvertToXml(*file));
+  QFile converted(path);
+  ASSERT_TRUE(converted.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(converted.readAll().contains("\t<key>prefFolderPath</key>\n\t<string>file:///a/</string>\n"));
 }
 
 TEST_F(PlurexListTest, OnlyAFileOrALinkOfTheCopysNameIsReplacedAndNothingIsWrittenThroughALink) {

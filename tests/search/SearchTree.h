@@ -3,6 +3,7 @@
 // The search-tree fixture: a folder to search that holds every kind of child the folder search treats apart,
 // the test catalogue that reaches all of its roads, and the search run on it.
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -12,6 +13,7 @@
 #include <QFileInfo>
 #include <QString>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "application/Catalogue.h"
@@ -76,11 +78,43 @@ inline QByteArray FileNamedBytes(const QString& folder, const QByteArray& name) 
   return path;
 }
 
+// Removes everything inside an open folder, relative to it, since no path reaches a deep one.
+inline void RemoveContentsAt(int fd) {
+  const int listFd = ::dup(fd);
+  DIR* dir = listFd >= 0 ? ::fdopendir(listFd) : nullptr;
+  if (dir == nullptr) return;
+  std::vector<std::string> names;
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string name = entry->d_name;
+    if (name != "." && name != "..") names.push_back(name);
+  }
+  ::closedir(dir);
+  for (const std::string& name : names) {
+    if (::unlinkat(fd, name.c_str(), 0) == 0) continue;
+    const int child = ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (child >= 0) {
+      RemoveContentsAt(child);
+      ::close(child);
+    }
+    ::unlinkat(fd, name.c_str(), AT_REMOVEDIR);
+  }
+}
+
+inline void FileAt(int folder, const char* name, const QByteArray& content = {}) {
+  const int file = ::openat(folder, name, O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+  EXPECT_GE(file, 0) << name;
+  if (file < 0) return;
+  EXPECT_EQ(::write(file, content.constData(), static_cast<std::size_t>(content.size())), content.size());
+  ::close(file);
+}
+
 // A chain of folders deeper than PATH_MAX, made and removed relative to open folders since no path reaches its
-// bottom; the bottom folder holds one document.
+// bottom. The bottom folder holds a document, an application package, a relative link that climbs out and back
+// in to a document in a hidden folder, and an absolute link to a folder outside (`across`).
 class DeepChain {
  public:
-  DeepChain(const QString& folder, int levels) : top_(platform::EncodeName(folder)), levels_(levels) {
+  DeepChain(const QString& folder, int levels, const QString& across)
+      : top_(platform::EncodeName(folder)), levels_(levels) {
     int fd = ::open(top_.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     for (int level = 1; level <= levels_ && fd >= 0; ++level) {
       const QByteArray name = Name(level);
@@ -89,34 +123,32 @@ class DeepChain {
       ::close(fd);
       fd = next;
     }
-    if (fd >= 0) {
-      const int file = ::openat(fd, "Bottom.pdbs", O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
-      if (file >= 0) ::close(file);
-      ::close(fd);
-    }
+    if (fd < 0) return;
+    FileAt(fd, "Bottom.pdbs");
+    EXPECT_EQ(::mkdirat(fd, "Deep Editor.app", 0755), 0);
+    EXPECT_EQ(::mkdirat(fd, "Deep Editor.app/Contents", 0755), 0);
+    FileAt(fd, "Deep Editor.app/Contents/PkgInfo", "APPLqZw1");
+    EXPECT_EQ(::mkdirat(fd, ".stash", 0755), 0);
+    FileAt(fd, ".stash/Kept.pdbs");
+    EXPECT_EQ(::symlinkat(("../" + Name(levels_) + "/.stash/Kept.pdbs").constData(), fd, "Shown"), 0);
+    EXPECT_EQ(::symlinkat(platform::EncodeName(across).constData(), fd, "Across"), 0);
+    ::close(fd);
   }
   ~DeepChain() {
-    // Down to the bottom with open folders, then up again, removing each level.
-    std::vector<int> fds{::open(top_.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
-    for (int level = 1; level <= levels_ && fds.back() >= 0; ++level) {
-      fds.push_back(::openat(fds.back(), Name(level).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    }
-    if (fds.back() >= 0) ::unlinkat(fds.back(), "Bottom.pdbs", 0);
-    for (int level = static_cast<int>(fds.size()) - 1; level >= 1; --level) {
-      if (fds[static_cast<std::size_t>(level)] >= 0) ::close(fds[static_cast<std::size_t>(level)]);
-      ::unlinkat(fds[static_cast<std::size_t>(level - 1)], Name(level).constData(), AT_REMOVEDIR);
-    }
-    if (fds.front() >= 0) ::close(fds.front());
+    const int fd = ::open(top_.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    RemoveContentsAt(fd);
+    ::close(fd);
   }
   DeepChain(const DeepChain&) = delete;
   DeepChain& operator=(const DeepChain&) = delete;
 
   static QByteArray Name(int level) { return "level-" + QByteArray::number(level).rightJustified(4, '0'); }
-  // The bottom document's path.
-  QByteArray BottomPath() const {
+  // The path of an item in the bottom folder.
+  QByteArray BottomPath(const QByteArray& name) const {
     QByteArray path = top_;
     for (int level = 1; level <= levels_; ++level) path += '/' + Name(level);
-    return path + "/Bottom.pdbs";
+    return path + '/' + name;
   }
 
  private:
@@ -160,7 +192,8 @@ class SearchTree {
     tree_.File(S("14 names/line\nbreak.pdbs"));
     tree_.File(S("14 names/日本語の書類.pdbs"));
     invalidName_ = FileNamedBytes(tree_.Path(S("14 names")), "\xff\xfe.pdbs");
-    deep_ = std::make_unique<DeepChain>(tree_.Folder(S("15 deep")), kDeepLevels);
+    tree_.File(QStringLiteral("far/Far away.pdbs"));
+    deep_ = std::make_unique<DeepChain>(tree_.Folder(S("15 deep")), kDeepLevels, tree_.Path(QStringLiteral("far")));
     tree_.Folder(S("16 flat"));
     for (int i = 0; i < kFlatFiles; ++i) FileNamedBytes(tree_.Path(S("16 flat")), Flat(i));
     FileNamedBytes(tree_.Path(S("16 flat")), Flat(kFlatFiles / 2) + ".pdbs");
@@ -173,14 +206,17 @@ class SearchTree {
 
   QString Root() const { return tree_.Path(QStringLiteral("search")); }
   QString Path(const QString& relative) const { return tree_.Path(S(relative)); }
-  QString Outside(const QString& relative) const {
-    return QFileInfo(tree_.Path(QStringLiteral("outside"))).canonicalFilePath() + QLatin1Char('/') + relative;
-  }
+  // Items outside the folder to search, by their real paths as links reach them.
+  QString Outside(const QString& relative) const { return Real(QStringLiteral("outside"), relative); }
+  QString Far(const QString& relative) const { return Real(QStringLiteral("far"), relative); }
   QString InvalidName() const { return platform::DecodeName(invalidName_); }
-  QString DeepBottom() const { return platform::DecodeName(deep_->BottomPath()); }
+  QString DeepBottom(const QByteArray& name) const { return platform::DecodeName(deep_->BottomPath(name)); }
   static QByteArray Flat(int i) { return "f" + QByteArray::number(i).rightJustified(5, '0'); }
 
  private:
+  QString Real(const QString& folder, const QString& relative) const {
+    return QFileInfo(tree_.Path(folder)).canonicalFilePath() + QLatin1Char('/') + relative;
+  }
   static QString S(const QString& relative) { return QStringLiteral("search/") + relative; }
   static QString S(const char* relative) { return S(QString::fromUtf8(relative)); }
   testing_support::TempTree tree_;
@@ -222,7 +258,7 @@ inline const QString kQuillet = QStringLiteral("Quillet");
 
 // Written from the rules: depth first in the order of the names' bytes; hidden items, a folder listed by its
 // extension, and packages are not entered; links stand for their targets; a folder the walk is inside is passed
-// over; the first catalogue entry that lists a type gives the label.
+// over; the first catalogue entry that lists a type gives the label; a name shows its control characters as marks.
 inline std::vector<Row> ExpectedWithTestCatalogue(const SearchTree& tree) {
   const auto r = [&](const QString& relative, const QString& label) {
     return Row{relative.section(QLatin1Char('/'), -1), label, tree.Path(relative)};
@@ -240,10 +276,14 @@ inline std::vector<Row> ExpectedWithTestCatalogue(const SearchTree& tree) {
       r(QStringLiteral("10 slate"), kMoradex + kDoc),
       r(QStringLiteral("12 a.b.pdbs"), kPellidore + kDoc),
       Row{QStringLiteral("Far.pdbs"), kPellidore + kDoc, tree.Outside(QStringLiteral("Far.pdbs"))},
-      r(QStringLiteral("14 names/line\nbreak.pdbs"), kPellidore + kDoc),
+      Row{QStringLiteral("line\u240Abreak.pdbs"), kPellidore + kDoc,
+          tree.Path(QStringLiteral("14 names/line\nbreak.pdbs"))},
       r(QStringLiteral("14 names/日本語の書類.pdbs"), kPellidore + kDoc),
       Row{tree.InvalidName().section(QLatin1Char('/'), -1), kPellidore + kDoc, tree.InvalidName()},
-      Row{QStringLiteral("Bottom.pdbs"), kPellidore + kDoc, tree.DeepBottom()},
+      Row{QStringLiteral("Far away.pdbs"), kPellidore + kDoc, tree.Far(QStringLiteral("Far away.pdbs"))},
+      Row{QStringLiteral("Bottom.pdbs"), kPellidore + kDoc, tree.DeepBottom("Bottom.pdbs")},
+      Row{QStringLiteral("Deep Editor.app"), kPellidore + kApp, tree.DeepBottom("Deep Editor.app")},
+      Row{QStringLiteral("Kept.pdbs"), kPellidore + kDoc, tree.DeepBottom(".stash/Kept.pdbs")},
       r(QStringLiteral("16 flat/f05000.pdbs"), kPellidore + kDoc),
   };
 }

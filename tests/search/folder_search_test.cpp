@@ -4,10 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/statfs.h>
+
 #include <QDir>
+#include <fstream>
 
 #include "SearchTree.h"
 #include "mainwindow/WindowTestSupport.h"
+#include "search/FileSystems.h"
 #include "search/FolderWalk.h"
 #include "search/WalkItem.h"
 #include "search/XattrAt.h"
@@ -58,9 +62,12 @@ TEST_F(SearchTreeTest, TestCatalogueListsTheExpectedTable) {
 TEST_F(SearchTreeTest, ShippedCatalogueListsCodesOnly) {
   ScopedCatalogue catalogue(search_test::ShippedCatalogue());
   const std::vector<Row> expected{
-      R(QStringLiteral("02 Editor.app"), kPellidore + kApp), R(QStringLiteral("07 Quillet.app"), kQuillet + kApp),
-      R(QStringLiteral("08 DocApp.app"), kMoradex + kDoc),   R(QStringLiteral("09 Report"), kPellidore + kDoc),
+      R(QStringLiteral("02 Editor.app"), kPellidore + kApp),
+      R(QStringLiteral("07 Quillet.app"), kQuillet + kApp),
+      R(QStringLiteral("08 DocApp.app"), kMoradex + kDoc),
+      R(QStringLiteral("09 Report"), kPellidore + kDoc),
       R(QStringLiteral("10 slate"), kMoradex + kDoc),
+      Row{QStringLiteral("Deep Editor.app"), kPellidore + kApp, tree_->DeepBottom("Deep Editor.app")},
   };
   EXPECT_EQ(Rows(Search(tree_->Root())), expected);
 }
@@ -119,6 +126,164 @@ TEST(FolderSearchTest, ChildThatVanishedAfterTheListingIsNoItem) {
   ASSERT_NE(stays, nullptr);
   EXPECT_EQ(stays->path, platform::EncodeName(tree.Path(QStringLiteral("a/stays"))));
   EXPECT_FALSE(walk.HasNext());
+}
+
+// --- Links that reach one place again --------------------------------------------------------------------------
+
+// Folders that link to one another every way round: walked by what lies on the path, they would be walked again
+// and again down every order of the links.
+TEST(FolderSearchTest, EachFolderIsWalkedOnceWhateverLinksLeadToIt) {
+  testing_support::TempTree tree;
+  const QStringList names{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("d")};
+  for (const QString& name : names) {
+    tree.File(name + QStringLiteral("/file"));
+    for (const QString& other : names) tree.Link(name + QStringLiteral("/to ") + other, tree.Path(other));
+    tree.Link(name + QStringLiteral("/top"), QStringLiteral(".."));
+  }
+  search::FolderWalk walk(platform::EncodeName(tree.Root()));
+  QStringList entered;
+  int files = 0;
+  while (walk.Depth() > 0) {
+    if (!walk.HasNext()) {
+      walk.Pop();
+      continue;
+    }
+    const search::WalkItem* item = walk.Next();
+    if (item == nullptr) continue;
+    const QString path = QFileInfo(platform::DecodeName(item->path)).canonicalFilePath();
+    if (!item->folder) {
+      ++files;
+    } else if (walk.Enter()) {
+      entered << path;
+    }
+  }
+  QStringList expected;
+  for (const QString& name : names) expected << QFileInfo(tree.Path(name)).canonicalFilePath();
+  entered.sort();
+  EXPECT_EQ(entered, expected);
+  EXPECT_EQ(files, 4);
+}
+
+TEST(FolderSearchTest, AnItemThatLinksReachAgainIsListedOnce) {
+  ScopedCatalogue catalogue(search_test::ReadCatalogue(search_test::kTestCatalogue));
+  testing_support::TempTree tree;
+  const QByteArray appCode = "APPLqZw1";
+  tree.Package(QStringLiteral("Apps/Pellidore.app"), &appCode, nullptr);
+  tree.Link(QStringLiteral("1 shortcut"), tree.Path(QStringLiteral("Apps")));
+  tree.Link(QStringLiteral("2 shortcut"), QStringLiteral("Apps"));
+  tree.Link(QStringLiteral("3 Pellidore.app"), QStringLiteral("Apps/Pellidore.app"));
+  tree.Link(QStringLiteral("Docs/4 note"), QStringLiteral("../Notes/Note.pdbs"));
+  tree.File(QStringLiteral("Notes/Note.pdbs"));
+  // A hard link is a name of its own in another folder: both names are listed.
+  tree.Folder(QStringLiteral("Copy"));
+  ASSERT_EQ(::link(platform::EncodeName(tree.Path(QStringLiteral("Notes/Note.pdbs"))).constData(),
+                   platform::EncodeName(tree.Path(QStringLiteral("Copy/Note.pdbs"))).constData()),
+            0);
+  const QString root = QFileInfo(tree.Root()).canonicalFilePath();
+  const std::vector<Row> expected{
+      {QStringLiteral("Pellidore.app"), kPellidore + kApp, root + QStringLiteral("/Apps/Pellidore.app")},
+      {QStringLiteral("Note.pdbs"), kPellidore + kDoc, tree.Path(QStringLiteral("Copy/Note.pdbs"))},
+      {QStringLiteral("Note.pdbs"), kPellidore + kDoc, root + QStringLiteral("/Notes/Note.pdbs")},
+  };
+  EXPECT_EQ(Rows(Search(tree.Root())), expected);
+}
+
+// --- File systems -----------------------------------------------------------------------------------------------
+
+QByteArray MountTypeAt(const QByteArray& point) {
+  std::ifstream table("/proc/self/mountinfo");
+  std::string line;
+  QByteArray type;
+  while (std::getline(table, line)) {
+    const QList<QByteArray> fields = QByteArray::fromStdString(line).split(' ');
+    const qsizetype dash = fields.indexOf("-");
+    if (fields.size() > 4 && dash > 0 && dash + 1 < fields.size() && fields[4] == point) type = fields[dash + 1];
+  }
+  return type;  // the last mount over the point is the one seen
+}
+
+TEST(FolderSearchTest, KernelFileSystemsAreNotEntered) {
+  struct Case {
+    long type;
+    const char* mountType;
+    bool searchable;
+  };
+  const Case cases[] = {
+      {0xEF53, "", true},
+      {0x9123683E, "", true},
+      {0x6969, "", true},
+      {0x65735546, "", true},
+      {0x01021994, "tmpfs", true},
+      {0x01021994, "", true},
+      {0x794C7630, "", true},
+      {0x01021994, "devtmpfs", false},
+      {0x9FA0, "", false},
+      {0x62656572, "", false},
+      {0x63677270, "", false},
+      {0x27E0EB, "", false},
+      {0x64626720, "", false},
+      {0x74726163, "", false},
+      {0x1CD1, "", false},
+      {0x65735546, "fuse.lxcfs", false},
+      {0x65735546, "fuse.sshfs", true},
+      {0x12345678, "", false},
+      {static_cast<long>(0xFFFFFFFF9123683EULL), "", true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(search::FileSystems::SearchableType(c.type, c.mountType), c.searchable) << std::hex << c.type;
+  }
+
+  // Links into the kernel's views are not entered, nor is such a folder when it is the one chosen; a link to a
+  // folder on a disk is.
+  testing_support::TempTree tree;
+  tree.File(QStringLiteral("elsewhere/file"));
+  tree.Link(QStringLiteral("search/real"), tree.Path(QStringLiteral("elsewhere")));
+  tree.Link(QStringLiteral("search/kernel"), QStringLiteral("/proc/sys/kernel"));
+  tree.Link(QStringLiteral("search/self"), QStringLiteral("/proc/self"));
+  tree.Link(QStringLiteral("search/devices"), QStringLiteral("/sys/devices/virtual"));
+  if (MountTypeAt("/dev") == "devtmpfs") tree.Link(QStringLiteral("search/dev"), QStringLiteral("/dev"));
+  search::FolderWalk walk(platform::EncodeName(tree.Path(QStringLiteral("search"))));
+  QStringList folders;
+  QStringList entered;
+  while (walk.Depth() > 0) {
+    if (!walk.HasNext()) {
+      walk.Pop();
+      continue;
+    }
+    const search::WalkItem* item = walk.Next();
+    if (item == nullptr || !item->folder) continue;
+    const QString path = platform::DecodeName(item->path);
+    folders << path;
+    if (walk.Enter()) entered << path;
+  }
+  EXPECT_GE(folders.size(), 4) << folders.join(QLatin1Char(' ')).toStdString();
+  EXPECT_EQ(entered, QStringList{QFileInfo(tree.Path(QStringLiteral("elsewhere"))).canonicalFilePath()});
+  EXPECT_EQ(search::FolderWalk(QByteArrayLiteral("/proc/sys/kernel")).Depth(), 0);
+  EXPECT_EQ(search::FolderWalk(QByteArrayLiteral("/sys")).Depth(), 0);
+}
+
+// --- Names ------------------------------------------------------------------------------------------------------
+
+TEST(FolderSearchTest, ControlCharactersInNamesShowAsMarksAndPathsStayExact) {
+  ScopedCatalogue catalogue(search_test::ReadCatalogue(search_test::kTestCatalogue));
+  struct Case {
+    QByteArray name;
+    QString shown;
+  };
+  const Case cases[] = {
+      {"a\nb.pdbs", QStringLiteral("a\u240Ab.pdbs")},
+      {"\r\t\x01.pdbs", QStringLiteral("\u240D\u2409\u2401.pdbs")},
+      {"del\x7f.pdbs", QStringLiteral("del\u2421.pdbs")},
+      {"next\xc2\x85line\xe2\x80\xa8para\xe2\x80\xa9.pdbs", QStringLiteral("next\u2424line\u2424para\u2424.pdbs")},
+      {"c1\xc2\x9b.pdbs", QStringLiteral("c1\uFFFD.pdbs")},
+      {"plain \xe6\x9b\xb8\xe9\xa1\x9e.pdbs", QStringLiteral("plain 書類.pdbs")},
+  };
+  for (const Case& c : cases) {
+    testing_support::TempTree one;
+    const QByteArray path = search_test::FileNamedBytes(one.Root(), c.name);
+    EXPECT_EQ(Rows(Search(one.Root())), (std::vector<Row>{{c.shown, kPellidore + kDoc, platform::DecodeName(path)}}))
+        << c.name.toHex().toStdString();
+  }
 }
 
 // --- The stop ----------------------------------------------------------------------------------------------------
