@@ -3,6 +3,12 @@
 // the lookups need over the same home (list Applications once per catalogue application and read each
 // package's PkgInfo from its Contents folder, ask Preferences and Application Support for each named item, list
 // Preferences once per entry). Goal: at most twice the yardstick. Also reports the process's peak memory.
+//
+// The collection with a catalogue of 50 copies of the shipped one, against the shipped catalogue alone, in an
+// ordinary home (200 packages, 300 Preferences items) with the three products' preference files: every copy asks for
+// the same stored paths of the three products' preference files, which the resolver answers once per run. Goal: at most
+// ten times the shipped catalogue alone, and the resolver started at most once per distinct stored value in a run
+// (counted by a stand-in that logs each start, then runs the bundle's resolver).
 
 #include <benchmark/benchmark.h>
 #include <dirent.h>
@@ -17,8 +23,11 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QUrl>
 #include <chrono>
 #include <string>
 #include <vector>
@@ -29,14 +38,21 @@
 #include "mainwindow/Window1.h"
 #include "platform/system/Bundle.h"
 #include "platform/system/Scheduler.h"
+#include "platform/ui/ScriptedDialogs.h"
 #include "shared/Globals.h"
+#include "support/PrefFiles.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr int kPackages = 2000;
-constexpr int kPreferences = 5000;
+struct HomeSize {
+  int packages;
+  int preferences;
+};
+// The home of the first figure, and an ordinary user's, where the products' own lookups weigh.
+constexpr HomeSize kGenerated{2000, 5000};
+constexpr HomeSize kOrdinary{200, 300};
 
 void WriteFile(const QString& path, const QByteArray& content) {
   QDir().mkpath(path.left(path.lastIndexOf(QLatin1Char('/'))));
@@ -45,9 +61,9 @@ void WriteFile(const QString& path, const QByteArray& content) {
 }
 
 // One package in a hundred carries a code of the catalogue, one Preferences item in fifty a plist name.
-void GenerateHome(const QString& home) {
+void GenerateHome(const QString& home, HomeSize size) {
   const char* codes[] = {"APPLqZw1", "APPLqZw2", "APPLqZw4", "APPLqZw5", "APPLqZwk", "APPLqZwm", "APPLqZwr"};
-  for (int i = 0; i < kPackages; ++i) {
+  for (int i = 0; i < size.packages; ++i) {
     const QString package =
         home + QStringLiteral("/Applications/Tool %1.app/Contents/").arg(i, 4, 10, QLatin1Char('0'));
     const QByteArray code = i % 100 == 0 ? QByteArray(codes[(i / 100) % 7]) : "APPLv" + QByteArray::number(i % 1000);
@@ -58,7 +74,7 @@ void GenerateHome(const QString& home) {
   }
   const char* plists[] = {"Pellidore", "Moradex", "Quillet", "Larkpage", "Glimmet", "Dorvane"};
   const QString prefs = home + QStringLiteral("/Library/Preferences/");
-  for (int i = 0; i < kPreferences; ++i) {
+  for (int i = 0; i < size.preferences; ++i) {
     if (i % 50 == 0) {
       WriteFile(
           prefs + QStringLiteral("com.TAVONSoftwareJP.%1.%2.plist").arg(QString::fromLatin1(plists[i / 50 % 6])).arg(i),
@@ -74,6 +90,26 @@ void GenerateHome(const QString& home) {
   }
   QDir().mkpath(home + QStringLiteral("/Library/Application Support/Pellidore II"));
   QDir().mkpath(home + QStringLiteral("/Library/Application Support/Quillet"));
+}
+
+// The products' preference files with their stored paths in the forms the products use: plain paths, a file
+// URL, and one colon path on a volume that is not there, which cannot be resolved and stops Quillet's reader.
+void WriteProductPreferences(const QString& home) {
+  using testing_support::EncipheredPrefFile;
+  using testing_support::PlainPrefFile;
+  const QString prefs = home + QStringLiteral("/Library/Preferences/");
+  const auto folder = [&](const char* name) {
+    const QString path = home + QStringLiteral("/Documents/") + QString::fromUtf8(name);
+    QDir().mkpath(path);
+    return QFile::encodeName(path);
+  };
+  const auto url = [](const QByteArray& path) { return QUrl::fromLocalFile(QFile::decodeName(path)).toEncoded(); };
+  WriteFile(prefs + QStringLiteral("Pellidore初期設定/pref2"),
+            EncipheredPrefFile({1}, {"", folder("Pellidore クリップ"), folder("Pellidore 書類")}));
+  WriteFile(prefs + QStringLiteral("Moradex初期設定/pref2"),
+            EncipheredPrefFile({1}, {folder("Moradex"), url(folder("Moradex クリップ")), folder("Moradex 書類")}));
+  WriteFile(prefs + QStringLiteral("Quillet初期設定/pref"),
+            PlainPrefFile({2}, {folder("Quillet"), "Gone Volume:Quillet:書類:", folder("Quillet 書類")}));
 }
 
 double PeakRssMb() {
@@ -167,20 +203,31 @@ int Yardstick(const std::string& home) {
 struct Home {
   QTemporaryDir dir;
   QString path;
-  Home() : path(dir.path() + QStringLiteral("/home")) {
-    qputenv("HOME", QFile::encodeName(path));
-    qputenv("TMPDIR", QFile::encodeName(dir.path()));
-    qputenv("XDG_DATA_HOME", QFile::encodeName(path + QStringLiteral("/.local/share")));
-    GenerateHome(path);
+  Home(HomeSize size, bool productPreferences) : path(dir.path() + QStringLiteral("/home")) {
+    GenerateHome(path, size);
+    if (productPreferences) WriteProductPreferences(path);
     QFile catalogue(QStringLiteral(TAVON_SOURCE_DIR "/resources/Japanese.lproj/appList.txt"));
     catalogue.open(QIODevice::ReadOnly);
     Globals::gItem = Catalogue::Read(catalogue.readAll());
     Catalogue::DeriveAppKinds(Globals::gItem);
   }
+  void Enter() const {
+    qputenv("HOME", QFile::encodeName(path));
+    qputenv("TMPDIR", QFile::encodeName(dir.path()));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(path + QStringLiteral("/.local/share")));
+  }
 };
 
 Home& TheHome() {
-  static Home home;
+  static Home home(kGenerated, false);
+  home.Enter();
+  return home;
+}
+
+// With the products' preference files and their stored paths, so that the resolver runs.
+Home& TheOrdinaryHome() {
+  static Home home(kOrdinary, true);
+  home.Enter();
   return home;
 }
 
@@ -196,10 +243,10 @@ void BM_Yardstick(benchmark::State& state) {
   state.counters["found"] = found;
 }
 
-void BM_AutomaticCollection(benchmark::State& state) {
-  TheHome();
-  platform::SetExecutableFileForTesting(QStringLiteral(TAVON_BUNDLE_EXE));
-  const std::shared_ptr<Window1> window = Window1::Instance();
+// Runs the automatic collection through the window, as the toolbar command does, for every iteration.
+void CollectEachIteration(benchmark::State& state, const std::shared_ptr<Window1>& window) {
+  // A stored path that cannot be resolved ends a run with the dialog of its problem line.
+  const platform::ScopedScriptedDialogs dialogs;
   Clock::time_point end;
   Thread1::SetRunBodyForTesting([&](Thread1& worker) {
     worker.GetItem();
@@ -219,15 +266,89 @@ void BM_AutomaticCollection(benchmark::State& state) {
     const std::chrono::duration<double> took = end - start;
     state.SetIterationTime(took.count());
   }
+  Thread1::SetRunBodyForTesting(nullptr);
+}
+
+void BM_AutomaticCollection(benchmark::State& state) {
+  TheHome();
+  platform::SetExecutableFileForTesting(QStringLiteral(TAVON_BUNDLE_EXE));
+  const std::shared_ptr<Window1> window = Window1::Instance();
+  CollectEachIteration(state, window);
   state.SetLabel("vs BM_Yardstick");
   state.counters["registered"] = static_cast<double>(window->pFI.size());
   state.counters["peak_rss_MB"] = PeakRssMb();
-  Thread1::SetRunBodyForTesting(nullptr);
+  Window1::ResetInstance();
+}
+
+// A bundle whose resolver logs the stored value it is given, one a line, and then runs the built bundle's
+// resolver; everything else is the built bundle's.
+class CountingBundle {
+ public:
+  CountingBundle() {
+    const QString built = QFileInfo(QStringLiteral(TAVON_BUNDLE_EXE)).absolutePath() + QStringLiteral("/..");
+    const QString contents = dir_.path() + QStringLiteral("/TAVON Uninstaller.app/Contents");
+    QDir().mkpath(contents + QStringLiteral("/Applications"));
+    QFile::link(built + QStringLiteral("/MacOS"), contents + QStringLiteral("/MacOS"));
+    QFile::link(built + QStringLiteral("/Resources"), contents + QStringLiteral("/Resources"));
+    const QString resolver = contents + QStringLiteral("/Applications/absCommand");
+    log_ = resolver + QStringLiteral(".starts");
+    WriteFile(resolver, "#!/bin/sh\nprintf '%s\\n' \"$1\" >>\"$0.starts\"\nexec '" +
+                            QFile::encodeName(built + QStringLiteral("/Applications/absCommand")) + "' \"$@\"\n");
+    QFile::setPermissions(resolver, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    platform::SetExecutableFileForTesting(contents + QStringLiteral("/MacOS/") +
+                                          QFileInfo(QStringLiteral(TAVON_BUNDLE_EXE)).fileName());
+  }
+  ~CountingBundle() { platform::SetExecutableFileForTesting(std::nullopt); }
+  CountingBundle(const CountingBundle&) = delete;
+  CountingBundle& operator=(const CountingBundle&) = delete;
+
+  // The stored values the resolver was started for, one per start.
+  QList<QByteArray> Starts() const {
+    QFile file(log_);
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    return file.readAll().split('\n');
+  }
+
+ private:
+  QTemporaryDir dir_;
+  QString log_;
+};
+
+void BM_CatalogueCopies(benchmark::State& state) {
+  if (!QFile::exists(QFileInfo(QStringLiteral(TAVON_BUNDLE_EXE)).absolutePath() +
+                     QStringLiteral("/../Applications/absCommand"))) {
+    state.SkipWithError("the bundle's resolver is not built");
+    return;
+  }
+  TheOrdinaryHome();
+  const CountingBundle bundle;
+  const std::vector<platform::Dictionary> shipped = Globals::gItem;
+  for (int copy = 1; copy < state.range(0); ++copy) {
+    Globals::gItem.insert(Globals::gItem.end(), shipped.begin(), shipped.end());
+  }
+  const std::shared_ptr<Window1> window = Window1::Instance();
+  CollectEachIteration(state, window);
+  if (state.range(0) != 1) state.SetLabel("vs BM_CatalogueCopies/1");
+
+  QList<QByteArray> starts = bundle.Starts();
+  starts.removeAll(QByteArray());
+  const auto distinct = QSet<QByteArray>(starts.begin(), starts.end()).size();
+  state.counters["resolver_starts"] = static_cast<double>(starts.size()) / static_cast<double>(state.iterations());
+  state.counters["resolver_starts.vs"] = static_cast<double>(distinct);
+  state.counters["registered"] = static_cast<double>(window->pFI.size());
+  Globals::gItem = shipped;
   Window1::ResetInstance();
 }
 
 BENCHMARK(BM_Yardstick)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(3);
 BENCHMARK(BM_AutomaticCollection)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(3);
+BENCHMARK(BM_CatalogueCopies)
+    ->Arg(1)
+    ->Arg(50)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(3);
 
 }  // namespace
 

@@ -1,5 +1,6 @@
 // Feeds arbitrary bytes to the catalogue reader. Beyond not crashing or hanging, every entry it keeps must
-// hold whole lists and safe names, since the collection reads them without testing for the keys.
+// hold whole lists, since the collection reads them without testing for the keys, and safe names wherever a
+// name becomes an item in a folder.
 #include <cstddef>
 #include <cstdint>
 
@@ -28,7 +29,7 @@ void CheckEntry(const platform::Dictionary& entry) {
   Require(Catalogue::IsSafeName(entry.Text(QStringLiteral("plistNam"))));
   CheckList(entry, "appCount", "appName", false);
   CheckList(entry, "appCount", "appType", false);
-  CheckList(entry, "docCount", "docType", true);
+  CheckList(entry, "docCount", "docType", false);  // only ever compared, never made into a path
   if (entry.HasKey(QStringLiteral("apSpCount"))) CheckList(entry, "apSpCount", "apSpName", true);
 }
 

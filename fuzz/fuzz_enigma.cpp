@@ -1,9 +1,10 @@
 // Feeds the preference-value decoder arbitrary keys and texts: it must end, and answer at most one byte per
-// pair of the text.
+// pair of the text; the strict form answers only for a text that deciphers pair for pair.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 
 #include <QByteArray>
 
@@ -24,6 +25,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                         static_cast<qsizetype>(size - 1 - keyLength));
   const int k = Enigma::Initialize(key);
   if (k < 0 || k > 100) std::abort();
-  if (Enigma::Decode(text, key).size() > text.size() / 2) std::abort();
+  const QByteArray decoded = Enigma::Decode(text, key);
+  if (decoded.size() > text.size() / 2) std::abort();
+  // A whole answer is the lenient one with every pair in it; anything less is none.
+  const std::optional<QByteArray> whole = Enigma::DecodeWhole(text, key);
+  if (whole && (*whole != decoded || whole->size() * 2 != text.size())) std::abort();
   return 0;
 }

@@ -20,8 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int blocks = 1 + (data[0] & 1);
   const QByteArray file(reinterpret_cast<const char*>(data + 1), static_cast<qsizetype>(size - 1));
   if (const auto fields = StoredPathFields::ReadEnciphered(file, blocks)) {
-    for (const QByteArray& field : *fields) {
-      if (field.size() > file.size() / 2) std::abort();
+    for (const auto& field : *fields) {
+      if (field && field->size() > file.size() / 2) std::abort();
     }
   }
   return 0;

@@ -21,7 +21,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const QByteArray file(reinterpret_cast<const char*>(data + 1), static_cast<qsizetype>(size - 1));
   if (const auto fields = StoredPathFields::ReadPlain(file, groups)) {
     qsizetype total = 0;
-    for (const QByteArray& field : *fields) total += field.size();
+    for (const auto& field : *fields) {
+      if (!field) std::abort();  // a plain file has no cipher that could fail
+      total += field->size();
+    }
     if (total > file.size()) std::abort();
   }
   return 0;

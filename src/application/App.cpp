@@ -10,21 +10,6 @@
 #include "platform/ui/Menu.h"
 #include "shared/Globals.h"
 
-namespace {
-
-// The catalogue file's bytes from the first place that holds a readable one; a file that exists but
-// cannot be read counts as missing there.
-std::optional<QByteArray> CatalogueBytes() {
-  const QString name = QStringLiteral("appList.txt");
-  for (const auto& item : {BundleFiles::LocalizedFile(name), BundleFiles::DefaultFolderFile(name)}) {
-    if (!item) continue;
-    if (auto bytes = platform::ReadRegularFile(*item, Catalogue::kMaxFileBytes)) return bytes;
-  }
-  return std::nullopt;
-}
-
-}  // namespace
-
 App::App() = default;
 App::~App() = default;
 
@@ -54,12 +39,13 @@ void App::AddMenuItemIcon(platform::MenuItem* item, const QString& symbolName) {
 }
 
 bool App::LoadFile() {
-  const auto bytes = CatalogueBytes();
-  if (!bytes) {
+  const QString name = QStringLiteral("appList.txt");
+  auto entries = Catalogue::ReadFirstUsable({BundleFiles::LocalizedFile(name), BundleFiles::DefaultFolderFile(name)});
+  if (!entries) {
     platform::MsgBox(QStringLiteral("not found."));
     return false;
   }
-  for (platform::Dictionary& entry : Catalogue::Read(*bytes)) Globals::gItem.push_back(std::move(entry));
+  for (platform::Dictionary& entry : *entries) Globals::gItem.push_back(std::move(entry));
   InitAppKind();
   return true;
 }

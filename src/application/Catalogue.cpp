@@ -111,7 +111,7 @@ class Reader {
         return TakeApplications(TakeCount("appCount", line));
       case State::DocCount:
         state_ = State::PrefName;
-        return TakeList(TakeCount("docCount", line), "docType");
+        return TakeList(TakeCount("docCount", line), "docType", Names::AsAny);
       case State::PrefName:
         TakeName(QStringLiteral("prefName"), line);
         state_ = State::PlistName;
@@ -122,7 +122,9 @@ class Reader {
         return true;
       case State::ApSpName:
         state_ = State::AppLabel;
-        if (line != QStringLiteral("----") && !TakeList(TakeCount("apSpCount", line), "apSpName")) return false;
+        if (line != QStringLiteral("----") && !TakeList(TakeCount("apSpCount", line), "apSpName", Names::AsItems)) {
+          return false;
+        }
         Keep();
         return true;
     }
@@ -146,11 +148,19 @@ class Reader {
     return true;
   }
 
-  bool TakeList(int count, const char* key) {
+  // Folder names become items inside a folder, so each must be safe; document types are only ever compared
+  // with codes and extensions, never made into a path, so any text will do.
+  enum class Names { AsItems, AsAny };
+
+  bool TakeList(int count, const char* key, Names names) {
     for (int n = 1; n <= count; ++n) {
       QString name;
       if (!ListLine(name)) return false;
-      TakeName(Key(key, n), name);
+      if (names == Names::AsItems) {
+        TakeName(Key(key, n), name);
+      } else {
+        entry_.SetValue(Key(key, n), name);
+      }
       platform::Yield();
     }
     return true;
@@ -173,6 +183,18 @@ bool IsSafeName(const QString& name) {
 }
 
 std::vector<platform::Dictionary> Read(const QByteArray& bytes) { return Reader(bytes).Run(); }
+
+std::optional<std::vector<platform::Dictionary>> ReadFirstUsable(
+    const std::vector<std::optional<platform::FolderItem>>& places) {
+  for (const auto& place : places) {
+    if (!place) continue;
+    const auto bytes = platform::ReadRegularFile(*place, kMaxFileBytes);
+    if (!bytes) continue;
+    std::vector<platform::Dictionary> entries = Read(*bytes);
+    if (!entries.empty()) return entries;
+  }
+  return std::nullopt;
+}
 
 void DeriveAppKinds(std::vector<platform::Dictionary>& entries) {
   for (platform::Dictionary& entry : entries) {

@@ -2,9 +2,11 @@
 
 #include <QByteArray>
 #include <QString>
+#include <optional>
 #include <vector>
 
 #include "platform/system/Dictionary.h"
+#include "platform/system/FolderItem.h"
 
 // The catalogue file "appList.txt": one value per line, entry after entry.
 namespace Catalogue {
@@ -25,8 +27,15 @@ int CountValue(const platform::Variant& count);
 bool IsSafeName(const QString& name);
 
 // The entries of a catalogue file's bytes, in file order. An entry that the file ends in, or that holds an
-// unsafe Preferences name, plist name, document type or Application Support folder, is left out.
+// unsafe Preferences name, plist name or Application Support folder, is left out. Document types are kept
+// whatever they hold.
 std::vector<platform::Dictionary> Read(const QByteArray& bytes);
+
+// The entries of the first place whose catalogue file can be used: a regular file of at most kMaxFileBytes
+// that can be read and yields at least one entry. None when no place holds one; a file that exists but cannot
+// be used counts as missing, so that the built-in catalogue serves rather than an empty one.
+std::optional<std::vector<platform::Dictionary>> ReadFirstUsable(
+    const std::vector<std::optional<platform::FolderItem>>& places);
 
 // Adds "appKind"+n to every application of every entry: 1 when its type begins with "APPL", else 2 when it
 // contains "TAVONSoftwareJP", else nothing.

@@ -53,18 +53,22 @@ class Reader {
   bool failed_ = false;
 };
 
-QByteArray Plain(const QByteArray& stored, bool enciphered) {
-  return enciphered ? Enigma::Decode(stored, kKey) : stored;
+std::optional<QByteArray> Plain(const QByteArray& stored, bool enciphered) {
+  if (!enciphered) return stored;
+  return Enigma::DecodeWhole(stored, kKey);
 }
 
-// An enciphered file writes its counts as enciphered decimal values, a plain one as 32-bit integers.
+// An enciphered file writes its counts as enciphered decimal values, a plain one as 32-bit integers. A count
+// that does not decipher whole would read as whatever number its sound beginning spells, and every value
+// after it would then be read out of step: the file is read no further.
 std::optional<qint64> Count(Reader& reader, bool enciphered) {
   if (!enciphered) {
     const auto count = reader.Int32();
     return count ? std::optional<qint64>(*count) : std::nullopt;
   }
   const auto value = reader.Short();
-  return value ? std::optional<qint64>(NumberOf(Plain(*value, true))) : std::nullopt;
+  const auto plain = value ? Plain(*value, true) : std::nullopt;
+  return plain ? std::optional<qint64>(NumberOf(*plain)) : std::nullopt;
 }
 
 // Each value passed over takes at least its length byte, so a count far beyond the data ends at the data's end.

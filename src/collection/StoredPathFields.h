@@ -18,12 +18,14 @@ inline constexpr int kLeastFieldCount = kDocumentField + 1;
 // The products write their 32-bit counts and lengths most significant byte first.
 inline constexpr bool kLittleEndian = false;
 
-// Fields 17, 18 and 19, in that order, with their bytes as stored (deciphered where the file enciphers).
-using PathFields = std::array<QByteArray, kPathFieldCount>;
+// Fields 17, 18 and 19, in that order, with their bytes as stored (deciphered where the file enciphers). A
+// field that does not decipher whole holds none: it names no path, not even the part before the damage.
+using PathFields = std::array<std::optional<QByteArray>, kPathFieldCount>;
 
 // A file whose every value is enciphered: the first value, then countedBlocks times a count followed by that
 // many values, the field count, then the fields (17 to 19 behind a 32-bit length, the others as values). None
-// when the file ends early, a path field's length is negative or the field count is below 20.
+// when the file ends early, a count does not decipher whole, a path field's length is negative or the field
+// count is below 20.
 std::optional<PathFields> ReadEnciphered(const QByteArray& data, int countedBlocks);
 
 // A file stored plain: a short text, then textGroups times a 32-bit count followed by that many short texts, the

@@ -36,12 +36,13 @@ void ReportProblem(Thread1& worker, const QString& label) {
 }
 
 // Resolves the path fields in ascending order and stops at the first that cannot be resolved, with its problem
-// line. The document folder that field 19 then names is given only when the removal guard lets it be listed;
-// one it refuses (the Documents folder itself, the home folder) gets field 19's problem line instead.
+// line; a field that did not decipher whole is one that cannot be resolved. The document folder that field 19
+// then names is given only when the removal guard lets it be listed; one it refuses (the Documents folder
+// itself, the home folder) gets field 19's problem line instead.
 std::optional<platform::FolderItem> ResolveDocumentFolder(Thread1& worker, PathFields& fields, const PathRules& rules) {
   for (std::size_t k = 0; k < fields.size(); ++k) {
-    if (rules[k].resolve && !fields[k].isEmpty()) {
-      const QString native = Globals::gAbsPath_ex(fields[k]);
+    if (rules[k].resolve && (!fields[k] || !fields[k]->isEmpty())) {
+      const QString native = fields[k] ? Globals::gAbsPath_ex(*fields[k]) : QString();
       if (native.isEmpty()) {
         ReportProblem(worker, rules[k].label);
         return std::nullopt;
@@ -50,7 +51,8 @@ std::optional<platform::FolderItem> ResolveDocumentFolder(Thread1& worker, PathF
     }
     platform::Yield();
   }
-  const QByteArray& document = fields.back();
+  // Field 19 is resolved by every reader, so it holds a path or nothing by now.
+  const QByteArray document = fields.back().value_or(QByteArray());
   if (document.isEmpty()) return std::nullopt;
   const auto item = platform::FolderItem::FromNativeBytes(document);
   if (!item) return std::nullopt;

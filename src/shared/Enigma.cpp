@@ -42,25 +42,47 @@ int Initialize(const QByteArray& key) {
   return k;
 }
 
-QByteArray Decode(const QByteArray& text, const QByteArray& key) {
+namespace {
+
+// Deciphers pair by pair and stops at the first byte that is no symbol; a pair above 255 keeps its low eight
+// bits. Whether every pair gave its byte is told apart, so that each caller can choose between the sound
+// beginning and nothing.
+struct Deciphered {
+  QByteArray bytes;
+  bool whole = true;
+};
+
+Deciphered Decipher(const QByteArray& text, const QByteArray& key) {
   const int k = Initialize(key);
-  QByteArray answer;
-  answer.reserve(text.size() / 2);
+  Deciphered out;
+  out.bytes.reserve(text.size() / 2);
   qsizetype n = 0;
-  // An odd last byte has no partner and gives nothing; a byte that is not a symbol ends the text there, so
-  // a damaged value reads as its sound beginning rather than as invented bytes.
   for (qsizetype i = 0; i + 1 < text.size(); i += 2) {
     ++n;
     const std::optional<int> p1 = SymbolValue(text[i]);
-    if (!p1) break;
-    const std::optional<int> p2 = SymbolValue(text[i + 1]);
-    if (!p2) break;
-    const qsizetype value = *p1 * tables::kSymbolCount + *p2;
-    const qsizetype mask = k ^ n;
-    answer += static_cast<char>((value ^ mask) & 0xFF);
+    const std::optional<int> p2 = p1 ? SymbolValue(text[i + 1]) : std::nullopt;
+    if (!p2) {
+      out.whole = false;
+      return out;
+    }
+    const qsizetype value = (*p1 * tables::kSymbolCount + *p2) ^ (k ^ n);
+    if (value > 0xFF) out.whole = false;
+    out.bytes += static_cast<char>(value & 0xFF);
     platform::Yield();
   }
-  return answer;
+  // An odd last byte has no partner and gives nothing.
+  if (text.size() % 2 != 0) out.whole = false;
+  return out;
+}
+
+}  // namespace
+
+QByteArray Decode(const QByteArray& text, const QByteArray& key) { return Decipher(text, key).bytes; }
+
+std::optional<QByteArray> DecodeWhole(const QByteArray& text, const QByteArray& key) {
+  Deciphered out = Decipher(text, key);
+  if (!out.whole) return std::nullopt;
+  return std::move(out.bytes);
 }
 
 }  // namespace Enigma

@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QString>
 #include <chrono>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -49,6 +50,28 @@ bool gGetBundleIdentifier(const platform::FolderItem& item, const QString& ident
 
 // The native path that the bundle's resolver gives for a path as a product stored it; "" when it cannot.
 QString gAbsPath_ex(const QByteArray& storedPath);
+
+// While one lives on a thread, gAbsPath_ex there answers each stored value that it has seen already from what
+// the resolver said the first time, "cannot be resolved" included: every catalogue entry of the same product
+// asks for the same stored paths, and each answer costs a process. A collection run holds one, so the answers
+// last for that run only and the next run asks the resolver afresh. Scopes nest; the innermost one answers.
+class ResolverRunScope {
+ public:
+  ResolverRunScope();
+  ~ResolverRunScope();
+  ResolverRunScope(const ResolverRunScope&) = delete;
+  ResolverRunScope& operator=(const ResolverRunScope&) = delete;
+
+  struct Answers;
+
+ private:
+  std::unique_ptr<Answers> answers_;
+  Answers* outer_;
+};
+
+// Tests whose subject is not the resolver's time limit lift it (a loaded machine may start the resolver slowly);
+// none restores it.
+void SetResolverTimeLimitForTesting(std::optional<std::chrono::milliseconds> limit);
 
 // --- Bundle scripts ----------------------------------------------------------------------------------------
 

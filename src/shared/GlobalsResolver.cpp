@@ -1,3 +1,4 @@
+#include <QHash>
 #include <chrono>
 
 #include "platform/system/Bundle.h"
@@ -10,7 +11,8 @@ namespace Globals {
 namespace {
 
 // The resolver is a small program of ours; one that has not answered by then never will.
-constexpr std::chrono::seconds kResolverTimeLimit{5};
+constexpr std::chrono::milliseconds kResolverTimeLimit{5000};
+std::chrono::milliseconds gResolverTimeLimit = kResolverTimeLimit;
 
 std::optional<platform::FolderItem> Climb(const platform::FolderItem& item, int levels) {
   std::optional<platform::FolderItem> folder = item;
@@ -52,19 +54,51 @@ QByteArray HexDigits(const QByteArray& bytes) {
 
 }  // namespace
 
-QString gAbsPath_ex(const QByteArray& storedPath) {
-  if (storedPath.isEmpty()) return {};
+struct ResolverRunScope::Answers {
+  QHash<QByteArray, QString> byStoredValue;
+};
+
+namespace {
+
+// The collection worker's scope; other threads, and calls outside a run, ask the resolver every time.
+thread_local ResolverRunScope::Answers* tAnswers = nullptr;
+
+QString Resolve(const QByteArray& storedPath) {
   const auto resolver = FindResolver();
   if (!resolver) return {};
   const QByteArray hex = HexDigits(storedPath);
   const QByteArray count = QByteArray::number(hex.size() / 2);
 
-  const platform::ProcessResult run = platform::RunProcess(resolver->NativeBytes(), {hex, count}, kResolverTimeLimit);
+  const platform::ProcessResult run = platform::RunProcess(resolver->NativeBytes(), {hex, count}, gResolverTimeLimit);
   if (!run.started || run.timedOut || run.exitStatus != 0) return {};
   // Only an absolute path counts as an answer; FromShellPath refuses anything else.
   if (run.output.isEmpty() || run.output.contains('\0')) return {};
   const auto item = platform::FolderItem::FromShellPath(platform::DecodeName(run.output));
   return item ? item->NativePath() : QString();
+}
+
+}  // namespace
+
+ResolverRunScope::ResolverRunScope() : answers_(std::make_unique<Answers>()), outer_(tAnswers) {
+  tAnswers = answers_.get();
+}
+
+ResolverRunScope::~ResolverRunScope() { tAnswers = outer_; }
+
+QString gAbsPath_ex(const QByteArray& storedPath) {
+  if (storedPath.isEmpty()) return {};
+  ResolverRunScope::Answers* const answers = tAnswers;
+  if (!answers) return Resolve(storedPath);
+  if (const auto known = answers->byStoredValue.constFind(storedPath); known != answers->byStoredValue.cend()) {
+    return *known;
+  }
+  const QString native = Resolve(storedPath);
+  answers->byStoredValue.insert(storedPath, native);
+  return native;
+}
+
+void SetResolverTimeLimitForTesting(std::optional<std::chrono::milliseconds> limit) {
+  gResolverTimeLimit = limit.value_or(kResolverTimeLimit);
 }
 
 }  // namespace Globals

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <functional>
 #include <optional>
@@ -138,18 +140,31 @@ TEST(CatalogueReadTest, AnEntryWithAnUnsafeNameIsDroppedAndItsNeighboursKept) {
     return "Bad\n0\n1\n" + doc + "\n" + pref + "\n" + plist + "\n1\n" + folder + "\n";
   };
   for (const QByteArray& name : bad) {
-    for (const QByteArray& hostile : {entry(name, "ok", "ok", "ok"), entry("ok", name, "ok", "ok"),
-                                      entry("ok", "ok", name, "ok"), entry("ok", "ok", "ok", name)}) {
+    for (const QByteArray& hostile :
+         {entry("ok", name, "ok", "ok"), entry("ok", "ok", name, "ok"), entry("ok", "ok", "ok", name)}) {
       EXPECT_EQ(ReadDescribed(kMoradex + hostile + kQuillet), (QStringList{kMoradexRead, kQuilletRead}))
           << hostile.toPercentEncoding().constData();
     }
   }
-  // Only list lines can be blank: an empty document type or folder name.
-  EXPECT_EQ(ReadDescribed(kMoradex + entry("", "ok", "ok", "ok") + kQuillet),
-            (QStringList{kMoradexRead, kQuilletRead}));
+  // Only list lines can be blank: an empty folder name.
   EXPECT_EQ(ReadDescribed(kMoradex + entry("ok", "ok", "ok", "") + kQuillet),
             (QStringList{kMoradexRead, kQuilletRead}));
   EXPECT_EQ(ReadDescribed(entry("ok", "ok", "ok", "ok")), QStringList{QStringLiteral("Bad;0;1;ok;ok;ok;1;ok")});
+}
+
+// A document type is only compared with codes and extensions, never made into a path: whatever its line
+// holds, the entry keeps its applications, preference items and folders.
+TEST(CatalogueReadTest, AnyDocumentTypeLineKeepsItsEntry) {
+  const QByteArray types[] = {"", ".", "..", "a/b", "/abs", QByteArray("x\0y", 3), "  ", "Tbx3qZw1"};
+  for (const QByteArray& type : types) {
+    const QByteArray file =
+        kMoradex + "Odd\n1\nOdd\nAPPLqZw9\n2\n" + type + "\n.odd\nOdd初期設定\nOdd\n1\nOdd\n" + kQuillet;
+    EXPECT_EQ(ReadDescribed(file), (QStringList{kMoradexRead,
+                                                QStringLiteral("Odd;1;Odd:APPLqZw9;2;") + QString::fromUtf8(type) +
+                                                    QStringLiteral(";.odd;Odd初期設定;Odd;1;Odd"),
+                                                kQuilletRead}))
+        << type.toPercentEncoding().constData();
+  }
 }
 
 TEST(CatalogueReadTest, HostileCountsStopAtTheEndOfTheFileOrAtTheCap) {
@@ -289,11 +304,63 @@ TEST_F(CataloguePlacesTest, NoFileInEitherPlaceSaysSoOnceAndUsesTheBuiltInCatalo
   }
 }
 
-TEST_F(CataloguePlacesTest, AFileOfBlankLinesLeavesTheCatalogueEmpty) {
-  tree.File(app_test::kLproj + QStringLiteral("/appList.txt"), "\n\n");
-  app.InitApp();
-  EXPECT_TRUE(Globals::gItem.empty());
-  EXPECT_TRUE(dialogs->Messages().empty());
+// A catalogue that cannot be used is treated as a missing one: the next place is looked at, and with none
+// left the message says so and the built-in catalogue serves, rather than an empty list in silence.
+TEST_F(CataloguePlacesTest, AnUnusableFileCountsAsMissing) {
+  const QString inBundle = app_test::kLproj + QStringLiteral("/appList.txt");
+  const QString inDefault = app_test::kDefaultFolder + QStringLiteral("/appList.txt");
+  const auto remove = [&](const QString& relative) {
+    const QString path = tree.Path(relative);
+    if (QFileInfo(path).isDir()) {
+      QDir(path).removeRecursively();
+    } else {
+      QFile::remove(path);
+    }
+  };
+  const auto unreadable = [&](const QString& relative) {
+    tree.File(relative, kMoradex);
+    ::chmod(QFile::encodeName(tree.Path(relative)).constData(), 0);
+  };
+  QByteArray overCap = kMoradex;
+  while (overCap.size() <= Catalogue::kMaxFileBytes) overCap += kMoradex;
+  struct Case {
+    const char* what;
+    std::function<void(const QString&)> make;
+  };
+  const Case cases[] = {
+      {"over the size cap", [&](const QString& at) { tree.File(at, overCap); }},
+      {"a folder", [&](const QString& at) { tree.Folder(at); }},
+      {"empty", [&](const QString& at) { tree.File(at, ""); }},
+      {"blank lines only", [&](const QString& at) { tree.File(at, "\n\r\n\n"); }},
+      {"no entry it can keep", [&](const QString& at) { tree.File(at, "Cut\n0\n0\n..\nQ\n----\nAlso\n3\n"); }},
+      {"binary garbage", [&](const QString& at) { tree.File(at, QByteArray("\x00\xff\x01", 3)); }},
+      {"unreadable", unreadable},
+  };
+  for (const Case& c : cases) {
+    if (QByteArrayView(c.what) == "unreadable" && ::geteuid() == 0) continue;  // root reads any file
+    SCOPED_TRACE(c.what);
+    for (const QString& at : {inBundle, inDefault}) {
+      remove(inBundle);
+      remove(inDefault);
+      c.make(at);
+      Globals::gItem.clear();
+      dialogs->ClearEvents();
+      app.InitApp();
+      EXPECT_EQ(dialogs->Messages(), std::vector<QString>{QStringLiteral("not found.")});
+      ASSERT_EQ(Labels().size(), 6);
+      EXPECT_EQ(Labels().front(), QStringLiteral("Pellidore II"));
+    }
+    // An unusable file in the bundle leaves the default folder's file to serve, without a message.
+    remove(inDefault);
+    tree.File(inDefault, kQuillet);
+    remove(inBundle);
+    c.make(inBundle);
+    Globals::gItem.clear();
+    dialogs->ClearEvents();
+    app.InitApp();
+    EXPECT_TRUE(dialogs->Messages().empty());
+    EXPECT_EQ(DescribeAll(Globals::gItem), QStringList{kQuilletRead});
+  }
 }
 
 TEST(BuiltInCatalogueTest, HoldsTheSixEntriesUnderTheKeysTheReadersAskFor) {

@@ -15,6 +15,8 @@ namespace {
 
 using Found = std::optional<platform::FolderItem>;
 
+QByteArray PrefBytesLong(const QByteArray& bytes) { return testing_support::PrefBytes().Long(bytes).Bytes(); }
+
 // A home with the products' preference folders, the real bundle's resolver and the main window of a run.
 class DocFolderTest : public ::testing::Test {
  protected:
@@ -108,23 +110,26 @@ TEST_F(DocFolderTest, EachReaderResolvesItsFieldsAndWritesItsLineForTheFirstThat
     };
 
     EXPECT_EQ(readWith({"", "", docs}), platform::FolderItem::FromNativeBytes(docs));
-    EXPECT_EQ(readWith({other, other + "/../clip", docs}), platform::FolderItem::FromNativeBytes(docs));
+    EXPECT_EQ(readWith({other, other + "//", docs}), platform::FolderItem::FromNativeBytes(docs));
     EXPECT_EQ(window->pErrorMsg, QString());
     EXPECT_EQ(readWith({other, other, ""}), std::nullopt);
     EXPECT_EQ(window->pErrorMsg, QString());
 
-    // A relative path is one that the resolver cannot resolve.
-    for (std::size_t k = 0; k < 3; ++k) {
-      StoredPaths paths = {other, other, docs};
-      paths[k] = "relative/path";
-      const Found found = readWith(paths);
-      const QString line = QString::fromUtf8(reader.lines[k]);
-      if (line.isEmpty()) {
-        EXPECT_EQ(found, platform::FolderItem::FromNativeBytes(docs)) << "field " << 17 + k;
-        EXPECT_EQ(window->pErrorMsg, QString());
-      } else {
-        EXPECT_EQ(found, std::nullopt) << "field " << 17 + k;
-        EXPECT_EQ(window->pErrorMsg, line + QLatin1Char('\n'));
+    // A relative path, or one with a ".." that only the system can climb, is one that the resolver cannot
+    // resolve.
+    for (const QByteArray& unresolvable : {QByteArray("relative/path"), other + "/../clip"}) {
+      for (std::size_t k = 0; k < 3; ++k) {
+        StoredPaths paths = {other, other, docs};
+        paths[k] = unresolvable;
+        const Found found = readWith(paths);
+        const QString line = QString::fromUtf8(reader.lines[k]);
+        if (line.isEmpty()) {
+          EXPECT_EQ(found, platform::FolderItem::FromNativeBytes(docs)) << "field " << 17 + k;
+          EXPECT_EQ(window->pErrorMsg, QString());
+        } else {
+          EXPECT_EQ(found, std::nullopt) << "field " << 17 + k << " " << unresolvable.constData();
+          EXPECT_EQ(window->pErrorMsg, line + QLatin1Char('\n'));
+        }
       }
     }
     // Only the first field that fails writes its line.
@@ -145,6 +150,41 @@ TEST_F(DocFolderTest, EachReaderResolvesItsFieldsAndWritesItsLineForTheFirstThat
     EXPECT_EQ(reader.read(*worker, folder), std::nullopt);
     EXPECT_EQ(window->pErrorMsg, QString());
   }
+}
+
+// A stored path with one damaged symbol must not name the folder that its sound beginning spells: that is a
+// different folder, with other files in it. It is reported like any path that cannot be resolved.
+TEST_F(DocFolderTest, AStoredPathThatDoesNotDecipherWholeNamesNoFolder) {
+  const QByteArray work = DocsFolder(QStringLiteral("Work"));
+  const QByteArray docs = DocsFolder(QStringLiteral("Work/Pellidore Docs"));
+  const qsizetype cipherLength = docs.size() * 2;
+  const qsizetype damagedAt = work.size() * 2;  // the "/" before "Pellidore Docs"
+  for (const ReaderCase& reader : Readers()) {
+    if (QByteArray(reader.file) == "pref") continue;  // Quillet stores its paths plain
+    SCOPED_TRACE(reader.name);
+    const platform::FolderItem folder = PrefFolder(QString::fromUtf8(reader.prefFolder));
+    const QString file = QString::fromUtf8(reader.prefFolder) + QLatin1Char('/') + QString::fromUtf8(reader.file);
+    const QByteArray sound = reader.write({"", "", docs});
+    for (const char stray : {'\x01', '-', ' '}) {
+      QByteArray damaged = sound;
+      damaged[sound.size() - cipherLength + damagedAt] = stray;
+      WritePref(file, damaged);
+      window->pErrorMsg.clear();
+      EXPECT_EQ(reader.read(*worker, folder), std::nullopt) << "stray " << int(stray);
+      EXPECT_EQ(window->pErrorMsg, QString::fromUtf8(reader.lines[2]) + QLatin1Char('\n'));
+    }
+    // An odd length: the field's 32-bit length grows by one and a symbol more is stored.
+    QByteArray odd = sound.left(sound.size() - cipherLength - 4) + PrefBytesLong(sound.right(cipherLength) + "R");
+    WritePref(file, odd);
+    window->pErrorMsg.clear();
+    EXPECT_EQ(reader.read(*worker, folder), std::nullopt);
+    EXPECT_EQ(window->pErrorMsg, QString::fromUtf8(reader.lines[2]) + QLatin1Char('\n'));
+
+    WritePref(file, sound);
+    window->pErrorMsg.clear();
+    EXPECT_EQ(reader.read(*worker, folder), platform::FolderItem::FromNativeBytes(docs));
+  }
+  EXPECT_TRUE(window->pFI.empty());
 }
 
 TEST_F(DocFolderTest, QuilletsSecondGenerationTakesItsColonPathThroughTheResolverAndReportsNothing) {

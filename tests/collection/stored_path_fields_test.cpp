@@ -133,40 +133,48 @@ TEST(StoredPathFieldsTest, ACountBelowOneOrNoNumberIsAnEmptyBlock) {
       StoredPathFields::ReadPlain(AfterFirstValue(PlainPrefFile({}, kPaths), PrefBytes().Int32(-4).Bytes()), 1));
 }
 
-// What does not decipher reads as what deciphered soundly before it, as the decoder gives it.
-TEST(StoredPathFieldsTest, DamagedCiphertextGivesItsSoundBeginning) {
+// A value that does not decipher whole is no value: a damaged path field holds none (the reader reports it as
+// a path it cannot resolve), and a damaged count ends the reading, since every value after it would be read
+// out of step. Values that are passed over unread may be damaged.
+TEST(StoredPathFieldsTest, DamagedCiphertextGivesNoPathAndNoCount) {
   const QByteArray path = "/docs/folder";
   const QByteArray cipher = testing_support::EnigmaEncode(path, "9w");
-  const auto withField19 = [&](const QByteArray& stored) {
+  const auto withFields = [&](const QByteArray& stored17, const QByteArray& stored19) {
     PrefBytes file;
     file.Value("x").Value("0").Value("20");
-    for (int field = 0; field < 17; ++field) file.Value("f");
-    return file.Long({}).Long({}).Long(stored).Bytes();
+    for (int field = 0; field < 17; ++field) file.Raw("\x02\x01\x01");  // values nobody reads, damaged
+    return file.Long(stored17).Long({}).Long(stored19).Bytes();
   };
-  struct Case {
-    const char* name;
-    QByteArray stored;
-    QByteArray expected;
+  const QByteArray damaged[] = {
+      cipher + cipher.left(1),                    // an odd last byte
+      cipher.left(12) + '\x01' + cipher.mid(13),  // a byte that is no symbol
+      "\x01\x02\x03\x04",                         // nothing but bytes that are no symbols
+      cipher + "FF",                              // a pair that gives no byte
   };
-  const Case cases[] = {
-      {"an odd last byte", cipher + cipher.left(1), path},
-      {"a byte that is no symbol", cipher.left(12) + '\x01' + cipher.mid(13), path.left(6)},
-      {"nothing but bytes that are no symbols", "\x01\x02\x03\x04", ""},
-  };
-  for (const Case& c : cases) {
-    const auto fields = StoredPathFields::ReadEnciphered(withField19(c.stored), 1);
-    ASSERT_TRUE(fields) << c.name;
-    EXPECT_EQ((*fields)[2], c.expected) << c.name;
+  for (const QByteArray& stored : damaged) {
+    const auto fields = StoredPathFields::ReadEnciphered(withFields(cipher, stored), 1);
+    ASSERT_TRUE(fields) << stored.toHex().toStdString();
+    EXPECT_EQ(*fields, (PathFields{path, QByteArray(), std::nullopt})) << stored.toHex().toStdString();
+    const auto first = StoredPathFields::ReadEnciphered(withFields(stored, cipher), 1);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(*first, (PathFields{std::nullopt, QByteArray(), path}));
   }
+  // An empty stored field deciphers whole, to nothing.
+  EXPECT_EQ(*StoredPathFields::ReadEnciphered(withFields({}, cipher), 1),
+            (PathFields{QByteArray(), QByteArray(), path}));
 
-  // A count stored in 127 enciphered bytes: 63 deciphered bytes, the odd one dropped.
-  const QByteArray count = testing_support::EnigmaEncode(QByteArray(62, '0') + "2", "9w") + cipher.left(1);
-  ASSERT_EQ(count.size(), 127);
-  const QByteArray file =
-      AfterFirstValue(EncipheredPrefFile({}, kPaths), PrefBytes().Short(count).Value("a").Value("b").Bytes());
-  const auto fields = StoredPathFields::ReadEnciphered(file, 1);
-  ASSERT_TRUE(fields);
-  EXPECT_EQ(*fields, Expected(kPaths));
+  // A count of "2" with a damaged tail: read as 2 it would take the field count for a passed-over value.
+  for (const QByteArray& count :
+       {testing_support::EnigmaEncode("2", "9w") + "R", testing_support::EnigmaEncode("2", "9w") + "\x01z",
+        testing_support::EnigmaEncode("2", "9w") + "FF"}) {
+    const QByteArray file =
+        AfterFirstValue(EncipheredPrefFile({}, kPaths), PrefBytes().Short(count).Value("a").Value("b").Bytes());
+    EXPECT_FALSE(StoredPathFields::ReadEnciphered(file, 1)) << count.toStdString();
+    const QByteArray sound =
+        AfterFirstValue(EncipheredPrefFile({}, kPaths),
+                        PrefBytes().Short(testing_support::EnigmaEncode("2", "9w")).Value("a").Value("b").Bytes());
+    EXPECT_EQ(StoredPathFields::ReadEnciphered(sound, 1), Expected(kPaths));
+  }
 }
 
 TEST(StoredPathFieldsTest, ANumberIsTheDecimalAtTheStartOfTheValue) {

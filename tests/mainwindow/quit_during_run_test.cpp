@@ -283,6 +283,9 @@ using QuitWhileAWorkersMessageIsShownTest = RemovalFixture;
 // A Trash that refuses every item: the removal goes on to its end and shows one report, which the session's
 // end dismisses before the application quits.
 TEST_F(QuitWhileAWorkersMessageIsShownTest, TheSessionsEndDismissesTheReportAndQuits) {
+  // Each script must fail by its own exit status, however slowly a loaded machine runs it; the application's
+  // own limit is far from that.
+  Globals::SetScriptTimeLimitForTesting(std::nullopt);
   StandIn("mv", "exit 1");
   auto owned = std::make_unique<ModalMessages>();
   ModalMessages& dialogs = *owned;

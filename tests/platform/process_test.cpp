@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <QDeadlineTimer>
 #include <QFile>
 #include <atomic>
 #include <functional>
@@ -67,21 +68,36 @@ TEST(ProcessTest, ASignalEndIsNoExitStatus) {
   EXPECT_EQ(run.termSignal, SIGTERM);
 }
 
+namespace {
+
+// Gone, or a zombie that whoever inherited it has yet to reap. A kill lands when the process next runs, which on
+// a busy machine can be a while later.
+bool Ended(const QByteArray& pid) {
+  QDeadlineTimer deadline(60s);
+  do {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(QString::fromLatin1(pid)));
+    if (!stat.open(QIODevice::ReadOnly) || stat.readAll().contains(") Z ")) return true;
+    std::this_thread::sleep_for(10ms);
+  } while (!deadline.hasExpired());
+  return false;
+}
+
+}  // namespace
+
 TEST(ProcessTest, TheTimeLimitKillsTheChildAndWhatItStarted) {
-  const auto run = Shell("sleep 60 & echo $!; wait", {}, 300ms);
-  EXPECT_TRUE(run.started);
-  EXPECT_TRUE(run.timedOut);
-  EXPECT_EQ(run.exitStatus, -1);
+  // What is judged is what the limit kills, so the limit must come after the child has started its
+  // background sleep and said so; a loaded machine may not get that far in time, and then gets a longer limit.
+  platform::ProcessResult run;
+  for (auto limit = 300ms; limit <= 40s && run.output.isEmpty(); limit *= 2) {
+    run = Shell("sleep 60 & echo $!; wait", {}, limit);
+    EXPECT_TRUE(run.started);
+    EXPECT_TRUE(run.timedOut);
+    EXPECT_EQ(run.exitStatus, -1);
+  }
   // The background sleep held the output open; it was killed with the child, so nothing waits for it.
   const QByteArray sleeper = run.output.trimmed();
   ASSERT_FALSE(sleeper.isEmpty());
-  const auto check = Shell(R"(for i in $(seq 200); do
-      state=$(cut -d' ' -f3 /proc/$1/stat 2>/dev/null) || { echo gone; exit; }
-      [ "$state" = Z ] && { echo gone; exit; }
-      sleep 0.01
-    done; echo alive)",
-                           {sleeper});
-  EXPECT_EQ(check.output, "gone\n");
+  EXPECT_TRUE(Ended(sleeper));
 }
 
 TEST(ProcessTest, TheWaitEndsWithTheChildEvenWhenSomethingItLeftHoldsTheOutput) {

@@ -110,6 +110,29 @@ TEST(EnigmaTest, StopsAtTheFirstByteThatIsNoSymbolAndDropsAnOddLastByte) {
   for (const auto& c : cases) EXPECT_EQ(Enigma::Decode(c.text, kKey), c.answer) << c.text.toStdString();
 }
 
+// A path must decipher whole or not at all: the beginning before a damaged pair names another folder.
+TEST(EnigmaTest, DecodeWholeGivesNothingForAnyDamage) {
+  const QByteArray good = EnigmaEncode("/home/u/Work/Pellidore Docs", kKey);
+  ASSERT_EQ(Enigma::DecodeWhole(good, kKey), QByteArray("/home/u/Work/Pellidore Docs"));
+  EXPECT_EQ(Enigma::DecodeWhole("", kKey), QByteArray());
+  EXPECT_EQ(Enigma::DecodeWhole(EnigmaEncode(AllBytes(), "zz"), "zz"), AllBytes());
+  // "F" is the last symbol, so "FF" is the largest pair, 3843: above 255 whatever the first pair's mask.
+  const QByteArray damaged[] = {
+      good.left(26) + '\x01' + good.mid(27),  // a byte that is no symbol, mid-path
+      good.left(27) + ' ' + good.mid(28),
+      good + "R",  // an odd length
+      good.left(good.size() - 1),
+      "FF" + good,  // a pair that gives no byte
+      good + "FF",
+  };
+  for (const QByteArray& text : damaged) {
+    EXPECT_EQ(Enigma::DecodeWhole(text, kKey), std::nullopt) << text.toStdString();
+    // The lenient form still gives what it can, and never more than one byte per pair.
+    EXPECT_LE(Enigma::Decode(text, kKey).size(), text.size() / 2);
+  }
+  EXPECT_EQ(Enigma::Decode(damaged[0], kKey), QByteArray("/home/u/Work/"));
+}
+
 // Keys come from the callers' constants today, but a key byte outside 32-126 must never index past the table.
 TEST(EnigmaTest, AnyKeyGivesAKeyNumberWithinTheTable) {
   for (int a = 0; a < 256; ++a) {

@@ -2,11 +2,14 @@
 
 #include <QFile>
 
+#include "collection/Thread1.h"
+#include "mainwindow/WindowTestSupport.h"
 #include "platform/system/Bundle.h"
 #include "shared/Globals.h"
 #include "support/TempTree.h"
 
 using testing_support::TempTree;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -66,12 +69,69 @@ TEST_F(ResolverTest, TheBundlesResolverComesBeforeTheOneBesideIt) {
 }
 
 TEST_F(ResolverTest, OnlyAnAbsolutePathFromAResolverThatSucceededCounts) {
-  for (const QByteArray& body : {QByteArray("printf /a; exit 1"), QByteArray("exit 0"), QByteArray("printf relative/x"),
-                                 QByteArray(R"(printf '/a\000b')"), QByteArray(R"(printf '/a\\')"),
-                                 QByteArray("kill -KILL $$"), QByteArray("printf /a; exec sleep 60")}) {
+  for (const QByteArray& body :
+       {QByteArray("printf /a; exit 1"), QByteArray("exit 0"), QByteArray("printf relative/x"),
+        QByteArray(R"(printf '/a\000b')"), QByteArray(R"(printf '/a\\')"), QByteArray("kill -KILL $$")}) {
     FakeResolver(kInBundle, body);
     EXPECT_EQ(Globals::gAbsPath_ex("/stored"), QString()) << body.constData();
   }
+}
+
+TEST_F(ResolverTest, AResolverStillRunningAtTheLimitIsKilledAndAnswersNothing) {
+  // It has written its answer but not ended. The limit must come after it has started and said so; a loaded
+  // machine may not get that far in time, and then gets a longer limit.
+  FakeResolver(kInBundle, R"(printf /a; echo $$ >"$0.pid"; exec sleep 60)");
+  QFile pid(tree.Path(kInBundle + QStringLiteral(".pid")));
+  for (auto limit = 300ms; limit <= 40s && !pid.exists(); limit *= 2) {
+    Globals::SetResolverTimeLimitForTesting(limit);
+    EXPECT_EQ(Globals::gAbsPath_ex("/stored"), QString());
+  }
+  Globals::SetResolverTimeLimitForTesting(1min);
+  ASSERT_TRUE(pid.open(QIODevice::ReadOnly));
+  const QString resolver = QStringLiteral("/proc/%1/stat").arg(QString::fromLatin1(pid.readAll().trimmed()));
+  EXPECT_TRUE(window_test::WaitFor(
+      [&] {
+        QFile stat(resolver);
+        return !stat.open(QIODevice::ReadOnly) || stat.readAll().contains(") Z ");
+      },
+      60000));
+}
+
+// Each stored value, as bytes, gets one start of the resolver in a collection run, whatever it answered; the
+// next run asks again, and outside a run every call does.
+TEST_F(ResolverTest, ACollectionRunStartsTheResolverOnceForEachStoredValue) {
+  FakeResolver(kInBundle, R"(printf '%s\n' "$1" >>"$0.starts"; [ "$1" = 2f61 ] && printf /a/b; [ "$1" != 2f78 ])");
+  const auto starts = [&] {
+    QFile file(tree.Path(kInBundle + QStringLiteral(".starts")));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+  };
+  const QByteArray stored[] = {"/a", "/x", "/a", "/X", "/x", "/a"};
+  const QStringList expected = {QStringLiteral("/a/b"), QString(), QStringLiteral("/a/b"), QString(), QString(),
+                                QStringLiteral("/a/b")};
+
+  window_test::FreshWindow window;
+  QStringList answers;
+  const window_test::ScopedRunBody body([&](Thread1&) {
+    for (const QByteArray& value : stored) answers.append(Globals::gAbsPath_ex(value));
+  });
+  const auto collect = [&] {
+    auto worker = std::make_shared<Thread1>();
+    worker->pWin1 = window.Get();
+    worker->Run();
+    worker->Join();
+  };
+  collect();
+  EXPECT_EQ(answers, expected);
+  EXPECT_EQ(starts(), "2f61\n2f78\n2f58\n");
+
+  answers.clear();
+  collect();
+  EXPECT_EQ(answers, expected);
+  EXPECT_EQ(starts(), "2f61\n2f78\n2f58\n2f61\n2f78\n2f58\n");
+
+  EXPECT_EQ(Globals::gAbsPath_ex("/a"), QStringLiteral("/a/b"));
+  EXPECT_EQ(Globals::gAbsPath_ex("/a"), QStringLiteral("/a/b"));
+  EXPECT_TRUE(starts().endsWith("2f58\n2f61\n2f61\n"));
 }
 
 TEST_F(ResolverTest, TheOutputIsTakenWholeWithItsLineEnd) {
@@ -86,7 +146,8 @@ TEST(RealResolverTest, StoredPathsOfEveryFormResolveToNativePaths) {
     QByteArray native;  // "" when it cannot be resolved
   };
   const Case cases[] = {
-      {"/a/./b/../c//", "/a/c"},
+      {"/a//c//", "/a/c"},
+      {"/a/./b/../c//", ""},  // a "." or ".." is climbed from a link's target, so it is never folded by text
       {"/it's \"x\" $y `z` (1) & [2]; ~/*?", "/it's \"x\" $y `z` (1) & [2]; ~/*?"},
       {"/x/\x83\x5c\x83\x7c", "/x/ソポ"},  // Mac Japanese, with "\" and "|" as second bytes
       {"file:///tmp/a%20b/%E6%97%A5", "/tmp/a b/日"},

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "AbsCommand.h"
 #include "platform/system/FolderItem.h"
@@ -67,23 +68,20 @@ TEST(AbsCommandTest, EveryPathFormResolvesToAnAbsoluteNormalisedPath) {
   };
   const Case cases[] = {
       {"/", "/"},
-      {"/a//b/./c/", "/a/b/c"},
-      {"/a/../../b/..", "/"},
+      {"/a//b/c/", "/a/b/c"},
       {"/a:b", "/a:b"},
       {"file:///a%20b/%e6%97%A5", "/a b/日"},
-      {"FILE://LocalHost/a/../b?query#frag", "/b"},
+      {"FILE://LocalHost/a/b?query#frag", "/a/b"},
       {"file:/x/y", "/x/y"},
       {"file://", "/"},
       {"Macintosh HD:Users:taro:Documents:", "/Users/taro/Documents"},
       {"Macintosh HD:", "/"},
       {"macintosh hd:x", "/x"},
-      {"Macintosh HD:a::::b", "/b"},
       {"Macintosh HD:a/b:c", "/a:b/c"},
       {"My Disk:Folder:", "/media/u/My Disk/Folder"},
       {"my disk:x", "/media/u/My Disk/x"},
       {"data:x", "/srv/data/x"},
       {"Data:x", "/mnt/Data/x"},
-      {"My Disk:::", "/media/u/My Disk"},
       // Refused:
       {"Backup:srv:data:", "<none>"},   // a volume that is not mounted
       {"proc:self:environ", "<none>"},  // no real volume
@@ -96,8 +94,6 @@ TEST(AbsCommandTest, EveryPathFormResolvesToAnAbsoluteNormalisedPath) {
       {"relative/path", "<none>"},
       {"Documents", "<none>"},
       {":relative:hfs", "<none>"},
-      {"Macintosh HD:..:x", "<none>"},
-      {"Macintosh HD:.", "<none>"},
       {std::string_view("/a\0b", 4), "<none>"},
       {"file:///a%00b", "<none>"},
       {"file:///a%2", "<none>"},
@@ -105,6 +101,54 @@ TEST(AbsCommandTest, EveryPathFormResolvesToAnAbsoluteNormalisedPath) {
       {"file://host/a", "<none>"},
   };
   for (const Case& c : cases) EXPECT_EQ(Resolve(c.stored, volumes), c.resolved) << c.stored;
+}
+
+// The system climbs a ".." from where a link leads, so no form may fold one by its text: "/x/link/../t" is the
+// link target's sibling, not /x/t. Every form refuses it, and "." with it, however it is spelled.
+TEST(AbsCommandTest, ADotOrDotDotNameIsRefusedInEveryForm) {
+  const Volumes volumes = {{"/media/u/My Disk"}, {"Macintosh HD"}};
+  const std::string_view refused[] = {
+      "/home/u/LinkDir/../Target",
+      "/a/../../b/..",
+      "/a//b/./c/",
+      "/..",
+      "/.",
+      "/a/.",
+      "file:///tmp/%2e%2e/%2e%2e/etc",
+      "file:///a/%2E/b",
+      "file:///a/%2e",
+      "FILE://LocalHost/a/../b?query#frag",
+      "file:/a/..",
+      "Macintosh HD:..:x",
+      "Macintosh HD:.",
+      "Macintosh HD:a::b",
+      "Macintosh HD:a::::b",
+      "My Disk:::",
+      "My Disk:Folder::",
+  };
+  for (const std::string_view stored : refused) EXPECT_EQ(Resolve(stored, volumes), "<none>") << stored;
+  // Names that merely hold dots are names like any other.
+  EXPECT_EQ(Resolve("/a/.../..b/c.", volumes), "/a/.../..b/c.");
+  EXPECT_EQ(Resolve("file:///a/%2e%2e%2e", volumes), "/a/...");
+  EXPECT_EQ(Resolve("Macintosh HD:a.:..b", volumes), "/a./..b");
+
+  // Through the real program, beside a real link: exit non-zero, one line on standard error, nothing else.
+  testing_support::TempTree tree;
+  tree.Folder(QStringLiteral("deep/Target"));
+  tree.Folder(QStringLiteral("Target"));
+  const std::string link = tree.Path(QStringLiteral("LinkDir")).toStdString();
+  ASSERT_EQ(::symlink(tree.Path(QStringLiteral("deep/in")).toStdString().c_str(), link.c_str()), 0);
+  tree.Folder(QStringLiteral("deep/in"));
+  const std::string stored = link + "/../Target";
+  const QByteArray toStdout = QByteArrayLiteral(R"(exec "$0" "$@" 2>&1 >/dev/null)");
+  const auto run = platform::RunProcess("/bin/sh", {"-c", toStdout, kAbsCommand, QByteArray::fromStdString(Hex(stored)),
+                                                    QByteArray::number(static_cast<qsizetype>(stored.size()))});
+  EXPECT_NE(run.exitStatus, 0);
+  EXPECT_TRUE(run.output.startsWith("absCommand: ") && run.output.endsWith('\n')) << run.output.toStdString();
+  EXPECT_EQ(run.output.count('\n'), 1);
+  const auto quiet = platform::RunProcess(
+      kAbsCommand, {QByteArray::fromStdString(Hex(stored)), QByteArray::number(static_cast<qsizetype>(stored.size()))});
+  EXPECT_EQ(quiet.output, "");
 }
 
 // Paths stored in Mac Japanese name the folders that the file system names in UTF-8.

@@ -192,18 +192,26 @@ std::string Join(const Components& components) {
   return path.empty() ? std::string("/") : path;
 }
 
-// Folds "", "." and ".." of a path below "/" by text.
-Components FoldPosix(std::string_view path) {
+// The names of a path below "/", empty ones (from "//" or a last "/") left out.
+Components Names(std::string_view path) {
   Components out;
   for (std::string& part : Split(path, '/')) {
-    if (part.empty() || part == ".") continue;
-    if (part == "..") {
-      if (!out.empty()) out.pop_back();
-    } else {
-      out.push_back(std::move(part));
-    }
+    if (!part.empty()) out.push_back(std::move(part));
   }
   return out;
+}
+
+// A "." or ".." cannot be folded by its text: the system climbs from where a link leads, not from the link,
+// so "/a/link/../b" names the link target's sibling. Such a path is refused rather than guessed at.
+std::optional<std::string> PosixPath(std::string_view path, std::string& error) {
+  Components names = Names(path);
+  for (const std::string& name : names) {
+    if (name == "." || name == "..") {
+      error = "the path holds a \".\" or \"..\" name";
+      return std::nullopt;
+    }
+  }
+  return Join(names);
 }
 
 std::optional<std::string> ResolveUrl(std::string_view url, std::string& error) {
@@ -238,7 +246,7 @@ std::optional<std::string> ResolveUrl(std::string_view url, std::string& error) 
     error = "the file URL holds a NUL byte";
     return std::nullopt;
   }
-  return Join(FoldPosix(path));
+  return PosixPath(path, error);
 }
 
 // The first candidate whose name is the volume's, by exact name and then ignoring ASCII case.
@@ -273,14 +281,16 @@ std::optional<std::string> ResolveHfs(std::string_view path, const Volumes& volu
 
   Components below;
   for (const std::string& part : parts) {
+    // An empty name is the colon path's way to climb a folder, which would be folded by text as ".." is.
     if (part.empty()) {
-      if (!below.empty()) below.pop_back();
-    } else if (part == "." || part == "..") {
+      error = "the HFS path climbs with an empty name";
+      return std::nullopt;
+    }
+    if (part == "." || part == "..") {
       error = "the HFS path holds a name that cannot exist on disk";
       return std::nullopt;
-    } else {
-      below.push_back(OnDiskName(part));
     }
+    below.push_back(OnDiskName(part));
   }
 
   Components full;
@@ -290,13 +300,28 @@ std::optional<std::string> ResolveHfs(std::string_view path, const Volumes& volu
       error = "the HFS path names a volume that is not mounted";
       return std::nullopt;
     }
-    full = FoldPosix(*point);
+    full = Names(*point);
   }
   full.insert(full.end(), below.begin(), below.end());
   return Join(full);
 }
 
 }  // namespace
+
+// A mount point as the kernel writes it: absolute, every name a real one. Anything else in a table would
+// make the answer a path that climbs or holds a NUL, so such a line is passed over.
+static bool IsPlainMountPoint(std::string_view point) {
+  if (point == "/") return true;
+  if (!point.starts_with('/') || point.ends_with('/') || point.find('\0') != std::string_view::npos) return false;
+  for (size_t start = 1; start <= point.size();) {
+    size_t end = point.find('/', start);
+    if (end == std::string_view::npos) end = point.size();
+    const std::string_view name = point.substr(start, end - start);
+    if (name.empty() || name == "." || name == "..") return false;
+    start = end + 1;
+  }
+  return true;
+}
 
 std::vector<Mount> ParseMountInfo(std::string_view text) {
   std::vector<Mount> mounts;
@@ -309,7 +334,7 @@ std::vector<Mount> ParseMountInfo(std::string_view text) {
     if (dash == fields.end() || fields.end() - dash < 3) continue;
     Mount mount{UnescapeMountField(fields[4]), UnescapeMountField(fields[3]), UnescapeMountField(dash[1]),
                 UnescapeMountField(dash[2])};
-    if (mount.point.starts_with('/')) mounts.push_back(std::move(mount));
+    if (IsPlainMountPoint(mount.point)) mounts.push_back(std::move(mount));
   }
   return mounts;
 }
@@ -413,7 +438,7 @@ std::optional<std::string> ResolvePath(std::string_view stored, const Volumes& v
     error = "the path holds a NUL byte";
     return std::nullopt;
   }
-  if (stored.front() == '/') return Join(FoldPosix(stored));
+  if (stored.front() == '/') return PosixPath(stored, error);
   if (StartsWithIgnoringAsciiCase(stored, "file:/")) return ResolveUrl(stored, error);
   if (StartsWithIgnoringAsciiCase(stored, "file:") || IsOtherUrl(stored)) {
     error = "only a local file URL with an absolute path can be resolved";

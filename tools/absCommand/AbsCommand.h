@@ -12,16 +12,18 @@
 // calling convention) or kUnresolvable (the path cannot be resolved).
 //
 // Path forms:
-//   POSIX     "/a/./b/../c" gives /a/c. "." and ".." are folded by text, "/" is the floor; the target need
-//             not exist and links are not followed.
-//   file URL  "file:///a%20b", "file://localhost/a" or "file:/a"; the path ends at "?" or "#". Any other
-//             URL ("http://…", "file:x/y") is refused.
+//   POSIX     "/a//b/" gives /a/b. A "." or ".." name is refused: the system climbs from where a link leads,
+//             so folding it by text would name another folder. The target need not exist and links are
+//             not followed.
+//   file URL  "file:///a%20b", "file://localhost/a" or "file:/a"; the path ends at "?" or "#" and is then
+//             read as a POSIX path, its escapes undone ("%2e%2e" is ".." and refused). Any other URL
+//             ("http://…", "file:x/y") is refused.
 //   HFS       "Volume:a:b:" gives the volume's folder followed by a/b. The volume is the root volume when the
 //             name is one of the root volume's own names, else a real volume mounted at a folder of that name
 //             (see Volumes), the first such in the mount table, by exact name and then ignoring ASCII case;
-//             any other name is refused: a stored folder on a disk that is not there names nothing here. An
-//             empty component climbs one folder ("a::b" is b), never above the volume; a "/" inside a name is
-//             ":" on disk; a name "." or ".." cannot exist and is refused.
+//             any other name is refused: a stored folder on a disk that is not there names nothing here. A
+//             "/" inside a name is ":" on disk. An empty name between colons ("a::b", the colon path's way
+//             to climb a folder) is refused like "..", and so is a name "." or "..", which cannot exist.
 // Anything else is a relative path, which is refused: there is no folder it could be relative to. A NUL
 // byte anywhere (also a decoded %00) is refused. The stored bytes are read as UTF-8 when they are valid
 // UTF-8, else as Mac Japanese (the products stored their paths in it), and the answer is always UTF-8.

@@ -178,7 +178,10 @@ QString FolderItem::ShellPath() const {
   return out;
 }
 
-QString FolderItem::URLPath() const { return QUrl::fromLocalFile(NativePath()).toString(QUrl::FullyEncoded); }
+// From the path's own bytes: a name that is no UTF-8 keeps its bytes, where a detour through text would not.
+QString FolderItem::URLPath() const {
+  return QStringLiteral("file://") + QString::fromLatin1(path_.toPercentEncoding(QByteArrayLiteral("/")));
+}
 
 std::optional<FolderItem> FolderItem::Child(const QString& name) const {
   if (!ValidChildName(name)) return std::nullopt;

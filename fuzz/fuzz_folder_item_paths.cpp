@@ -1,0 +1,53 @@
+// Feeds arbitrary bytes to the three ways an item is made from outside text: a native path, a shell path
+// and a file URL. Every item made is absolute and normalised, climbs nowhere, and reads back unchanged
+// through each of the forms the program writes it in.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <optional>
+
+#include <QByteArray>
+#include <QString>
+
+#include "platform/system/FolderItem.h"
+#include "platform/system/TextEncoding.h"
+
+namespace {
+
+void Require(bool condition) {
+  if (!condition) std::abort();
+}
+
+void CheckItem(const std::optional<platform::FolderItem>& item) {
+  if (!item) return;
+  const QByteArray& path = item->NativeBytes();
+  Require(path.startsWith('/') && !path.contains('\0'));
+  Require(path == "/" || !path.endsWith('/'));
+  Require(!path.contains("//") && !path.contains("/./") && !path.contains("/../"));
+  Require(!path.endsWith("/.") && !path.endsWith("/.."));
+
+  Require(platform::FolderItem::FromNativeBytes(path) == item);
+  Require(platform::FolderItem::FromNativePath(item->NativePath()) == item);
+  Require(platform::FolderItem::FromShellPath(item->ShellPath()) == item);
+  Require(platform::FolderItem::FromURL(item->URLPath()) == item);
+
+  const auto parent = item->Parent();
+  Require(parent.has_value() == (path != "/"));
+  if (parent) {
+    const QByteArray name = item->NameBytes().toByteArray();
+    Require(!name.isEmpty() && !name.contains('/'));
+    Require(parent->NativeBytes() == "/" ? path == "/" + name : path == parent->NativeBytes() + "/" + name);
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+  CheckItem(platform::FolderItem::FromNativeBytes(bytes));
+  const QString text = platform::DecodeName(bytes);
+  CheckItem(platform::FolderItem::FromShellPath(text));
+  CheckItem(platform::FolderItem::FromURL(QString::fromUtf8(bytes)));
+  CheckItem(platform::FolderItem::FromURL(text));
+  return 0;
+}
