@@ -11,7 +11,11 @@
 #include <string_view>
 #include <vector>
 
+#include <QByteArray>
+#include <QByteArrayView>
+
 #include "AbsCommand.h"
+#include "shared/RemovalGuard.h"
 
 namespace {
 
@@ -84,6 +88,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::vector<abscommand::Mount> mounts = abscommand::ParseMountInfo(input);
   Require(mounts.size() <= static_cast<size_t>(std::count(input.begin(), input.end(), '\n')) + 1);
   for (const abscommand::Mount& mount : mounts) Require(mount.point.starts_with('/'));
+  // The removal guard reads the same table for the mount points it never moves.
+  for (const QByteArray& point :
+       RemovalGuard::MountPointsIn(QByteArrayView(input.data(), static_cast<qsizetype>(input.size())))) {
+    Require(point.startsWith('/') && !point.contains('\0'));
+  }
 
   const abscommand::Volumes volumes = abscommand::VolumesOf(mounts, labels);
   for (const std::string& point : volumes.mounted) {

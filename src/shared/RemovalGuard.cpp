@@ -97,16 +97,6 @@ QByteArray UnescapedMountPath(const QByteArray& field) {
   return path;
 }
 
-// The folders that something is mounted on, from the fifth field of each line of the mount table.
-QList<QByteArray> MountPoints() {
-  QList<QByteArray> points;
-  for (const QByteArray& line : ReadTable("/proc/self/mountinfo").split('\n')) {
-    const QList<QByteArray> fields = line.split(' ');
-    if (fields.size() > 4) points.push_back(UnescapedMountPath(fields[4]));
-  }
-  return points;
-}
-
 QByteArray VariableFolder(const char* name) {
   const QByteArray value = qgetenv(name);
   return value.startsWith('/') ? value : QByteArray();
@@ -168,6 +158,18 @@ bool RemovalGuard::Holds(const QByteArray& outer, const QByteArray& inner) {
   return inner.size() > outer.size() && inner.startsWith(outer) && inner[outer.size()] == '/';
 }
 
+QList<QByteArray> RemovalGuard::MountPointsIn(QByteArrayView table) {
+  QList<QByteArray> points;
+  for (const QByteArrayView line : QByteArray::fromRawData(table.data(), table.size()).split('\n')) {
+    // id, parent, device, root, mount point, ...: fields split by single blanks.
+    const QList<QByteArray> fields = line.toByteArray().split(' ');
+    if (fields.size() <= 4) continue;
+    QByteArray point = UnescapedMountPath(fields[4]);
+    if (point.startsWith('/') && !point.contains('\0')) points.push_back(std::move(point));
+  }
+  return points;
+}
+
 bool RemovalGuard::IsRealFolder(const QByteArray& location) {
   struct stat st {};
   return ::lstat(location.constData(), &st) == 0 && S_ISDIR(st.st_mode);
@@ -197,9 +199,7 @@ RemovalGuard::RemovalGuard(Folders folders) : folders_(folders), user_(TestUser(
   }
   AddUserFolders();
   // The mount table names each mount point where it really lies.
-  for (QByteArray& point : MountPoints()) {
-    if (point.startsWith('/')) places_.push_back(std::move(point));
-  }
+  for (QByteArray& point : MountPointsIn(ReadTable("/proc/self/mountinfo"))) places_.push_back(std::move(point));
   for (const char* name : {"/media", "/mnt", "/tmp"}) AddPlace(places_, QByteArray(name));
   if (account && !account->name.isEmpty()) {
     removableVolumes_ = "/run/media/" + account->name;

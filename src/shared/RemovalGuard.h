@@ -3,7 +3,9 @@
 #include <sys/types.h>
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QHash>
+#include <QList>
 #include <optional>
 #include <vector>
 
@@ -38,6 +40,8 @@ class RemovalGuard {
 
   // Whether the folder at `outer` holds `inner`, both locations.
   static bool Holds(const QByteArray& outer, const QByteArray& inner);
+  // The mount points that a mount table (as /proc/self/mountinfo writes it) names, each an absolute path.
+  static QList<QByteArray> MountPointsIn(QByteArrayView table);
   // A folder that is no link: the only kind of item whose move takes other items with it.
   static bool IsRealFolder(const QByteArray& location);
 
