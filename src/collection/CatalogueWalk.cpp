@@ -9,7 +9,11 @@ int Count(const platform::Dictionary& entry, const QString& key) { return Catalo
 
 }  // namespace
 
-void Thread1::GetItem() { GetItem2(); }
+void Thread1::GetItem() {
+  // Every application of every entry scans Applications again; each item's codes are read once per run.
+  const Globals::TypeCreatorRunScope typeCreators;
+  GetItem2();
+}
 
 void Thread1::GetItem2() {
   // The catalogue does not change after start-up, so its size is read once.

@@ -41,6 +41,22 @@ QString gExtractExtn(const QString& name);
 bool gAppPackage(const platform::FolderItem& item);
 // For a package, the first line of Contents/PkgInfo; else type code followed by creator code.
 QString gGetTypeCre(const platform::FolderItem& item);
+// While one lives on a thread, gGetTypeCre answers each item there as it did the first time: the automatic
+// collection asks for the codes of every application in Applications once for each application of every
+// catalogue entry, and each answer costs file reads. One collection run holds one, so a new run reads afresh.
+class TypeCreatorRunScope {
+ public:
+  TypeCreatorRunScope();
+  ~TypeCreatorRunScope();
+  TypeCreatorRunScope(const TypeCreatorRunScope&) = delete;
+  TypeCreatorRunScope& operator=(const TypeCreatorRunScope&) = delete;
+
+  struct Answers;
+
+ private:
+  std::unique_ptr<Answers> answers_;
+  Answers* outer_;
+};
 // Contents/Info.plist holds the maker's name, byte for byte.
 bool gGetTypeFileInfo(const platform::FolderItem& item);
 // A line of Contents/Info.plist holds the identifier and its first string element equals it.

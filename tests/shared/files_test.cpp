@@ -137,6 +137,24 @@ TEST(FilesTest, PackageCodeIsTheWholeFirstLineOfPkgInfo) {
   }
 }
 
+// A collection run reads each package's code once; the next run, and anything outside a run, reads it afresh.
+TEST(FilesTest, PackageCodesLastForTheRunThatReadThem) {
+  TempTree tree;
+  const QByteArray first = "APPLqZw1";
+  const QByteArray second = "APPLqZw2";
+  tree.Package(S("Tool.app"), &first, nullptr);
+  const FolderItem package = tree.Item(S("Tool.app"));
+  {
+    const Globals::TypeCreatorRunScope run;
+    EXPECT_EQ(Globals::gGetTypeCre(package), S("APPLqZw1"));
+    tree.File(S("Tool.app/Contents/PkgInfo"), second);
+    EXPECT_EQ(Globals::gGetTypeCre(package), S("APPLqZw1"));
+  }
+  EXPECT_EQ(Globals::gGetTypeCre(package), S("APPLqZw2"));
+  const Globals::TypeCreatorRunScope next;
+  EXPECT_EQ(Globals::gGetTypeCre(package), S("APPLqZw2"));
+}
+
 TEST(FilesTest, PackagePartsAreFoundWithoutRegardToCaseAndThroughLinks) {
   TempTree tree;
   tree.File(S("Lower.app/contents/pkginfo"), "APPLlowr");
