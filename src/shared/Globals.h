@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QByteArray>
 #include <QDateTime>
+#include <QHash>
 #include <QString>
 #include <chrono>
 #include <memory>
@@ -15,6 +17,35 @@ class QWidget;
 
 // Module-level state and the routines every subsystem shares.
 namespace Globals {
+
+// Answers kept on one thread while a scope lives, keyed by the bytes asked about: a collection run holds one, so
+// each question costs its work once per run and the next run asks afresh. Scopes of one kind nest, the innermost
+// answering; the tag keeps the kinds apart.
+template <typename Tag>
+class RunAnswers {
+ public:
+  RunAnswers() : outer_(innermost_) { innermost_ = this; }
+  ~RunAnswers() { innermost_ = outer_; }
+  RunAnswers(const RunAnswers&) = delete;
+  RunAnswers& operator=(const RunAnswers&) = delete;
+
+  // What the innermost scope on this thread remembers for the key, else what `ask` answers (remembered there
+  // when a scope lives).
+  template <typename Ask>
+  static QString Answer(const QByteArray& key, const Ask& ask) {
+    RunAnswers* const scope = innermost_;
+    if (scope == nullptr) return ask();
+    if (const auto known = scope->answers_.constFind(key); known != scope->answers_.cend()) return *known;
+    QString answer = ask();
+    scope->answers_.insert(key, answer);
+    return answer;
+  }
+
+ private:
+  inline static thread_local RunAnswers* innermost_ = nullptr;
+  QHash<QByteArray, QString> answers_;
+  RunAnswers* outer_;
+};
 
 // --- Module state -------------------------------------------------------------------------------------
 
@@ -44,19 +75,7 @@ QString gGetTypeCre(const platform::FolderItem& item);
 // While one lives on a thread, gGetTypeCre answers each item there as it did the first time: the automatic
 // collection asks for the codes of every application in Applications once for each application of every
 // catalogue entry, and each answer costs file reads. One collection run holds one, so a new run reads afresh.
-class TypeCreatorRunScope {
- public:
-  TypeCreatorRunScope();
-  ~TypeCreatorRunScope();
-  TypeCreatorRunScope(const TypeCreatorRunScope&) = delete;
-  TypeCreatorRunScope& operator=(const TypeCreatorRunScope&) = delete;
-
-  struct Answers;
-
- private:
-  std::unique_ptr<Answers> answers_;
-  Answers* outer_;
-};
+using TypeCreatorRunScope = RunAnswers<struct TypeCreatorAnswers>;
 // Contents/Info.plist holds the maker's name, byte for byte.
 bool gGetTypeFileInfo(const platform::FolderItem& item);
 // A line of Contents/Info.plist holds the identifier and its first string element equals it.
@@ -71,19 +90,7 @@ QString gAbsPath_ex(const QByteArray& storedPath);
 // the resolver said the first time, "cannot be resolved" included: every catalogue entry of the same product
 // asks for the same stored paths, and each answer costs a process. A collection run holds one, so the answers
 // last for that run only and the next run asks the resolver afresh. Scopes nest; the innermost one answers.
-class ResolverRunScope {
- public:
-  ResolverRunScope();
-  ~ResolverRunScope();
-  ResolverRunScope(const ResolverRunScope&) = delete;
-  ResolverRunScope& operator=(const ResolverRunScope&) = delete;
-
-  struct Answers;
-
- private:
-  std::unique_ptr<Answers> answers_;
-  Answers* outer_;
-};
+using ResolverRunScope = RunAnswers<struct ResolverAnswers>;
 
 // Tests whose subject is not the resolver's time limit lift it (a loaded machine may start the resolver slowly);
 // none restores it.

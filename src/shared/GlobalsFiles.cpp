@@ -1,6 +1,4 @@
-#include <QHash>
 #include <QStringList>
-#include <memory>
 
 #include "platform/system/Scheduler.h"
 #include "platform/system/Streams.h"
@@ -71,33 +69,6 @@ bool gAppPackage(const platform::FolderItem& item) {
   return EqualsIgnoringCase(FolderItemEx::gGetType(item), QStringLiteral("fold"));
 }
 
-struct TypeCreatorRunScope::Answers {
-  QHash<QByteArray, QString> byItem;
-};
-
-namespace {
-
-thread_local TypeCreatorRunScope::Answers* tTypeCreators = nullptr;
-
-QString ReadTypeCre(const platform::FolderItem& item);
-
-}  // namespace
-
-TypeCreatorRunScope::TypeCreatorRunScope() : answers_(std::make_unique<Answers>()), outer_(tTypeCreators) {
-  tTypeCreators = answers_.get();
-}
-
-TypeCreatorRunScope::~TypeCreatorRunScope() { tTypeCreators = outer_; }
-
-QString gGetTypeCre(const platform::FolderItem& item) {
-  TypeCreatorRunScope::Answers* const answers = tTypeCreators;
-  if (!answers) return ReadTypeCre(item);
-  if (const auto known = answers->byItem.constFind(item.NativeBytes()); known != answers->byItem.cend()) return *known;
-  const QString codes = ReadTypeCre(item);
-  answers->byItem.insert(item.NativeBytes(), codes);
-  return codes;
-}
-
 namespace {
 
 QString ReadTypeCre(const platform::FolderItem& item) {
@@ -112,6 +83,10 @@ QString ReadTypeCre(const platform::FolderItem& item) {
 }
 
 }  // namespace
+
+QString gGetTypeCre(const platform::FolderItem& item) {
+  return TypeCreatorRunScope::Answer(item.NativeBytes(), [&] { return ReadTypeCre(item); });
+}
 
 bool gGetTypeFileInfo(const platform::FolderItem& item) {
   const auto infoPlist = PackageFile(item, QStringLiteral("Info.plist"));

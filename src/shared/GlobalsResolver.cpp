@@ -1,4 +1,3 @@
-#include <QHash>
 #include <chrono>
 
 #include "platform/system/Bundle.h"
@@ -52,17 +51,6 @@ QByteArray HexDigits(const QByteArray& bytes) {
   return hex;
 }
 
-}  // namespace
-
-struct ResolverRunScope::Answers {
-  QHash<QByteArray, QString> byStoredValue;
-};
-
-namespace {
-
-// The collection worker's scope; other threads, and calls outside a run, ask the resolver every time.
-thread_local ResolverRunScope::Answers* tAnswers = nullptr;
-
 QString Resolve(const QByteArray& storedPath) {
   const auto resolver = FindResolver();
   if (!resolver) return {};
@@ -79,22 +67,10 @@ QString Resolve(const QByteArray& storedPath) {
 
 }  // namespace
 
-ResolverRunScope::ResolverRunScope() : answers_(std::make_unique<Answers>()), outer_(tAnswers) {
-  tAnswers = answers_.get();
-}
-
-ResolverRunScope::~ResolverRunScope() { tAnswers = outer_; }
-
 QString gAbsPath_ex(const QByteArray& storedPath) {
   if (storedPath.isEmpty()) return {};
-  ResolverRunScope::Answers* const answers = tAnswers;
-  if (!answers) return Resolve(storedPath);
-  if (const auto known = answers->byStoredValue.constFind(storedPath); known != answers->byStoredValue.cend()) {
-    return *known;
-  }
-  const QString native = Resolve(storedPath);
-  answers->byStoredValue.insert(storedPath, native);
-  return native;
+  // Outside a collection run, and on other threads, the resolver is asked every time.
+  return ResolverRunScope::Answer(storedPath, [&] { return Resolve(storedPath); });
 }
 
 void SetResolverTimeLimitForTesting(std::optional<std::chrono::milliseconds> limit) {
