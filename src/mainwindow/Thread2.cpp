@@ -52,7 +52,7 @@ void Thread2::MoveOne(const RemovalGuard& guard, const platform::Dictionary& rec
     pWin1->NotMoved(path, kRefusedProtected);
     return;
   }
-  const auto judged = record.Item(QStringLiteral("Location"));
+  const auto judged = record.Item(kDelItemLocation);
   if (judged && judged->NativeBytes() != *location) {
     pWin1->NotMoved(path, kRefusedChanged);
     return;

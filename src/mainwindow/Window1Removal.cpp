@@ -19,8 +19,6 @@ namespace {
 
 const QString kRemoving = QStringLiteral("ゴミ箱に移動中...");
 
-const QString kLocationKey = QStringLiteral("Location");
-
 // The report names this many items at most; a removal that failed for all of a long list says how many more.
 constexpr qsizetype kReportedItems = 30;
 
@@ -95,7 +93,7 @@ void Window1::DeleteItem2() {
             NotMoved(item->NativePath(), kRefusedChanged);
           } else if (const auto where = platform::FolderItem::FromNativeBytes(*location)) {
             DeleteItem3(*item);
-            pDelItem.back().SetValue(kLocationKey, *where);
+            pDelItem.back().SetValue(kDelItemLocation, *where);
             moving[static_cast<std::size_t>(*index)] = true;
           }
         }
@@ -120,7 +118,7 @@ void Window1::DropHoldersOfKeptItems(const RemovalGuard& guard, const std::vecto
   std::sort(kept.begin(), kept.end());
   std::vector<platform::Dictionary> records;
   for (platform::Dictionary& record : pDelItem) {
-    const auto where = record.Item(kLocationKey);
+    const auto where = record.Item(kDelItemLocation);
     const QByteArray location = where ? where->NativeBytes() : QByteArray();
     // Sorted, what a folder holds follows its own path and "/" at once.
     const QByteArray folder = location == "/" ? location : location + '/';

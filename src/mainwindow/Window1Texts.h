@@ -18,6 +18,9 @@ inline const QString kProgressName = QStringLiteral("進行状況");
 inline const QString kStopped = QStringLiteral("処理が中止されました。");
 inline const QString kCancel = QStringLiteral("キャンセル");
 
+// The key of a removal record (DelItemEntry) that holds where the item lay when it was judged for removal.
+inline const QString kDelItemLocation = QStringLiteral("Location");
+
 // Why a checked item stayed in place, in the report at the end of a removal.
 inline const QString kRefusedProtected = QStringLiteral("保護された場所なので移動しません。");
 inline const QString kRefusedHolds = QStringLiteral("チェックされていない項目を含むので移動しません。");
