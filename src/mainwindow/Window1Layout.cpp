@@ -110,6 +110,7 @@ void Window1::_CreateControls0() {
   c.staticText1 = std::make_unique<platform::Label>(*this, 30, 379, 340, 20);
   c.staticText1->SetFontSize(kFontSize);
   c.staticText1->SetMultiline(false);
+  c.staticText1->AnnounceChanges();
   c.staticText1->LockEdges(LockedEdges{true, false, true, true});
 
   c.timer1 = std::make_unique<platform::Timer>(kTimerPeriodMs);

@@ -3,9 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QtGui/private/qguiapplication_p.h>
-#include <QtGui/qpa/qplatformaccessibility.h>
-#include <QtGui/qpa/qplatformintegration.h>
 #include <QAccessible>
 #include <QCheckBox>
 #include <QHeaderView>
@@ -16,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "AccessibilityTestSupport.h"
 #include "WindowTestSupport.h"
 #include "application/App.h"
 #include "platform/ui/CheckBox.h"
@@ -44,14 +42,15 @@ TEST_F(LayoutTest, TheWindowOpensInItsStartState) {
   EXPECT_EQ(list->ListCount(), 0);
   EXPECT_EQ(list->ColumnCount(), 6);
   EXPECT_EQ(list->ColumnWidths(), QStringLiteral("*,*,*,0,0,0"));
-  QHeaderView* header = list->NativeHandle()->header();
+  // The view shows three columns; the other three are no part of it, though their cells keep their texts.
+  ASSERT_EQ(list->Model()->columnCount(), 3);
   const char* const headings[] = {"名前", "修正日", "種別"};
   for (int column = 0; column < 3; ++column) {
-    EXPECT_FALSE(header->isSectionHidden(column));
+    EXPECT_GT(list->ColumnWidth(column), 0);
     EXPECT_EQ(list->Model()->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString(),
               QString::fromUtf8(headings[column]));
   }
-  for (int column = 3; column < 6; ++column) EXPECT_TRUE(header->isSectionHidden(column));
+  for (int column = 3; column < 6; ++column) EXPECT_EQ(list->ColumnWidth(column), 0);
   EXPECT_FALSE(window->StaticText1()->Visible());
   EXPECT_FALSE(window->ProgressWheel1()->Visible());
   EXPECT_FALSE(window->CheckBox1()->Value());
@@ -109,22 +108,6 @@ TEST_F(LayoutTest, TheCheckBoxSetsTheSelfRemovalHoweverItIsChanged) {
   }
 }
 
-// Accessibility on, as a screen reader turns it on; offscreen nothing else does.
-class ScopedAccessibility {
- public:
-  ScopedAccessibility() : platform_(QGuiApplicationPrivate::platformIntegration()->accessibility()) {
-    if (platform_ != nullptr) platform_->setActive(true);
-  }
-  ~ScopedAccessibility() {
-    if (platform_ != nullptr) platform_->setActive(false);
-  }
-  ScopedAccessibility(const ScopedAccessibility&) = delete;
-  ScopedAccessibility& operator=(const ScopedAccessibility&) = delete;
-
- private:
-  QPlatformAccessibility* platform_;
-};
-
 // What assistive technology was told, as it was told: the object and the name it had then.
 std::vector<std::pair<QObject*, QString>>& Heard() {
   static std::vector<std::pair<QObject*, QString>> heard;
@@ -137,37 +120,66 @@ void RecordNameChange(QAccessibleEvent* event) {
   Heard().emplace_back(event->object(), accessible != nullptr ? accessible->text(QAccessible::Name) : QString());
 }
 
-// A screen reader finds the list and the wheel by Japanese names, and hears the status line change as a run
-// starts and is stopped.
+// The notices shown, which screen readers speak as they appear.
+std::vector<QString>& Notices() {
+  static std::vector<QString> notices;
+  return notices;
+}
+
+void RecordNameChangeAndNotice(QAccessibleEvent* event) {
+  RecordNameChange(event);
+  QAccessibleInterface* accessible = event->accessibleInterface();
+  if (event->type() == QAccessible::ObjectShow && accessible != nullptr &&
+      accessible->role() == QAccessible::Notification) {
+    Notices().push_back(accessible->text(QAccessible::Name));
+  }
+}
+
+// A screen reader finds the list and the wheel by Japanese names and roles, and hears the status line
+// change as a run starts and is stopped: each change once as a name change, and once as a notice shown,
+// which is what it speaks unasked. The wheel is busy while it turns.
 TEST_F(LayoutTest, AssistiveTechnologyHearsTheControlsNamesAndTheStatusChanges) {
   FreshWindow window;
-  const auto name = [](QWidget* widget) {
-    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
-    return accessible != nullptr ? accessible->text(QAccessible::Name) : QString();
-  };
-  EXPECT_EQ(name(window->Listbox1()->NativeHandle()), QStringLiteral("結果の一覧"));
-  EXPECT_EQ(name(window->ProgressWheel1()->NativeHandle()), QStringLiteral("進行状況"));
+  const auto face = [](QWidget* widget) { return QAccessible::queryAccessibleInterface(widget); };
+  QWidget* wheel = window->ProgressWheel1()->NativeHandle();
+  QWidget* status = window->StaticText1()->NativeHandle();
+  EXPECT_EQ(face(window->Listbox1()->NativeHandle())->text(QAccessible::Name), QStringLiteral("結果の一覧"));
+  EXPECT_EQ(face(window->Listbox1()->NativeHandle())->role(), QAccessible::Tree);
+  EXPECT_EQ(face(wheel)->text(QAccessible::Name), QStringLiteral("進行状況"));
+  EXPECT_EQ(face(wheel)->role(), QAccessible::ProgressBar);
+  EXPECT_FALSE(face(wheel)->state().busy);
+  ASSERT_EQ(face(status)->role(), QAccessible::StatusBar);
+  ASSERT_EQ(face(status)->childCount(), 1);
+  EXPECT_EQ(face(status)->child(0)->role(), QAccessible::Notification);
 
-  ScopedAccessibility accessibility;
+  window_test::ScopedAccessibility accessibility;
   Heard().clear();
-  const QAccessible::UpdateHandler previous = QAccessible::installUpdateHandler(&RecordNameChange);
+  Notices().clear();
   {
+    window_test::ScopedAccessibilityListener listener(&RecordNameChangeAndNotice);
     window_test::Gate gate;
-    window_test::ScopedRunBody body([&](Thread1&) { gate.Wait(); });
+    // Stopped on request, the worker leaves its stop mark, and the line keeps saying so.
+    window_test::ScopedRunBody body([&](Thread1& t) {
+      gate.Wait();
+      t.pWin1->pMode = QStringLiteral("killAuto");
+    });
     window->GetItem(QStringLiteral("AutoItem"));
-    ASSERT_TRUE(window_test::WaitFor([&] { return gate.Reached(); }));
+    ASSERT_TRUE(window_test::WaitFor([&] { return gate.Reached() && !Notices().empty(); }));
+    EXPECT_TRUE(face(wheel)->state().busy);
     window->pStopThread1 = true;
     gate.Open();
-    ASSERT_TRUE(window_test::WaitFor([&] { return window_test::RunEnded(*window); }));
+    ASSERT_TRUE(window_test::WaitFor([&] { return window_test::RunEnded(*window) && Notices().size() >= 2; }));
+    window_test::Settle();
   }
-  QAccessible::installUpdateHandler(previous);
+  EXPECT_FALSE(face(wheel)->state().busy);
 
-  QObject* status = window->StaticText1()->NativeHandle();
   std::vector<QString> told;
   for (const auto& [object, text] : Heard()) {
     if (object == status) told.push_back(text);
   }
-  EXPECT_EQ(told, (std::vector<QString>{QStringLiteral("取得中..."), QStringLiteral("処理が中止されました。")}));
+  const std::vector<QString> changes{QStringLiteral("取得中..."), QStringLiteral("処理が中止されました。")};
+  EXPECT_EQ(told, changes);
+  EXPECT_EQ(Notices(), changes);
 }
 
 TEST_F(LayoutTest, NewerSystemsOpenTheWindowLower) {

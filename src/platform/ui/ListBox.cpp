@@ -18,57 +18,66 @@ using listbox::OutOfRange;
 using listbox::Row;
 using listbox::Where;
 
-namespace {
+using listbox::TreeView;
 
-class TreeView : public QTreeView {
- public:
-  TreeView(ListBox::Impl& impl, QWidget* parent) : QTreeView(parent), impl_(impl) {}
+void TreeView::resizeEvent(QResizeEvent* event) {
+  QTreeView::resizeEvent(event);
+  impl_.ApplyWidths();
+}
 
- protected:
-  void resizeEvent(QResizeEvent* event) override {
-    QTreeView::resizeEvent(event);
-    impl_.ApplyWidths();
+// The room for the expand arrow belongs to the first column: its background is that column's, and a
+// selected row is marked across its whole width.
+void TreeView::drawBranches(QPainter* painter, const QRect& rect, const QModelIndex& index) const {
+  if (selectionModel()->isSelected(index)) {
+    const QPalette::ColorGroup group = hasFocus() ? QPalette::Active : QPalette::Inactive;
+    painter->fillRect(rect, palette().brush(group, QPalette::Highlight));
+  } else {
+    impl_.PaintBackground(painter, rect, index.siblingAtColumn(0));
   }
-
-  // The room for the expand arrow belongs to column 0: its background is column 0's, and a selected row
-  // is marked across its whole width.
-  void drawBranches(QPainter* painter, const QRect& rect, const QModelIndex& index) const override {
-    if (selectionModel()->isSelected(index)) {
-      const QPalette::ColorGroup group = hasFocus() ? QPalette::Active : QPalette::Inactive;
-      painter->fillRect(rect, palette().brush(group, QPalette::Highlight));
-    } else {
-      impl_.PaintBackground(painter, rect, index.siblingAtColumn(0));
-    }
-    QTreeView::drawBranches(painter, rect, index);
-  }
-
- private:
-  ListBox::Impl& impl_;
-};
-
-}  // namespace
+  QTreeView::drawBranches(painter, rect, index);
+}
 
 void ListBox::Impl::ApplyWidths() {
-  if (!view) return;
-  QHeaderView* header = view->header();
   const QStringList parts = widths.split(QLatin1Char(','));
-  const int available = view->viewport()->width();
-  std::vector<int> fixed(static_cast<std::size_t>(columns), -1);  // -1: a share of what is left
-  int used = 0;
-  int shares = 0;
+  // A column is left out of the view only when its width is given as 0; one that a narrow window
+  // squeezes to nothing stays.
+  std::vector<int> wanted;
+  std::vector<double> given(static_cast<std::size_t>(columns), -1);  // -1: a share of what is left
   for (int column = 0; column < columns; ++column) {
     const QString part = column < parts.size() ? parts[column].trimmed() : QString();
     bool ok = false;
-    int width = -1;
+    double value = -1;
     if (part.endsWith(QLatin1Char('%'))) {
-      const double percent = part.chopped(1).toDouble(&ok);
-      if (ok) width = static_cast<int>(available * percent / 100.0);
+      value = part.chopped(1).toDouble(&ok);
+      if (ok && value < 0) ok = false;
+      if (ok) value = -2 - value;  // a percentage, told apart from points
     } else if (!part.isEmpty() && part != QLatin1String("*")) {
-      width = part.toInt(&ok);
-      if (!ok) width = -1;
+      value = part.toInt(&ok);
+      if (ok && value < 0) ok = false;
+    }
+    if (!ok) value = -1;
+    given[static_cast<std::size_t>(column)] = value;
+    if (value != 0 && value != -2) wanted.push_back(column);
+  }
+  if (wanted.empty()) wanted.push_back(0);
+  if (wanted != shown) ShowColumns(std::move(wanted));
+  if (!view) return;
+
+  QHeaderView* header = view->header();
+  const int available = view->viewport()->width();
+  std::vector<int> fixed(shown.size(), -1);
+  int used = 0;
+  int shares = 0;
+  for (std::size_t i = 0; i < shown.size(); ++i) {
+    const double value = given[static_cast<std::size_t>(shown[i])];
+    int width = -1;
+    if (value <= -2) {
+      width = static_cast<int>(available * (-2 - value) / 100.0);
+    } else if (value >= 0) {
+      width = static_cast<int>(value);
     }
     if (width >= 0) {
-      fixed[static_cast<std::size_t>(column)] = width;
+      fixed[i] = width;
       used += width;
     } else {
       ++shares;
@@ -76,16 +85,35 @@ void ListBox::Impl::ApplyWidths() {
   }
   const int left = std::max(0, available - used);
   int shared = 0;
-  for (int column = 0; column < columns; ++column) {
-    int width = fixed[static_cast<std::size_t>(column)];
+  for (std::size_t i = 0; i < shown.size(); ++i) {
+    int width = fixed[i];
     if (width < 0) {
       ++shared;
       // The last sharing column takes what the division leaves over.
       width = shared == shares ? left - (left / shares) * (shares - 1) : left / shares;
     }
-    header->setSectionHidden(column, width == 0);
-    if (width > 0) header->resizeSection(column, width);
+    header->resizeSection(static_cast<int>(i), std::max(width, 1));
   }
+}
+
+void ListBox::Impl::ShowColumns(std::vector<int> wanted) {
+  // The view forgets its rows' state when its columns change: what it showed expanded and selected is
+  // given back, quietly, since for the owner nothing changed.
+  const Where selected = SelectedWhere();
+  quiet = true;
+  model->BeginReset();
+  shown = std::move(wanted);
+  model->EndReset();
+  if (view) {
+    for (int block = 0; block < committed; ++block) {
+      if (blocks[static_cast<std::size_t>(block)].row.expanded) view->expand(RowIndex({block, -1}));
+    }
+    if (selected.block >= 0) {
+      view->selectionModel()->setCurrentIndex(RowIndex(selected),
+                                              QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    }
+  }
+  quiet = false;
 }
 
 ListBox::ListBox(Window& window, int left, int top, int width, int height, int columnCount)
@@ -93,8 +121,14 @@ ListBox::ListBox(Window& window, int left, int top, int width, int height, int c
   AssertMainThread("ListBox");
   if (columnCount < 1 || columnCount > kMaxColumns) OutOfRange("column count", columnCount);
   impl_->columns = columnCount;
+  for (int column = 0; column < columnCount; ++column) impl_->shown.push_back(column);
   impl_->design = QSize(window.Width(), window.Height());
   impl_->model = std::make_unique<ListModel>(*impl_);
+  static const bool accessibleInstalled = [] {
+    QAccessible::installFactory(&listbox::AccessibleFactory);
+    return true;
+  }();
+  (void)accessibleInstalled;
   auto* view = new TreeView(*impl_, window.Content());
   impl_->view = view;
   impl_->delegate = new CellDelegate(*impl_, view);
@@ -129,6 +163,15 @@ ListBox::ListBox(Window& window, int left, int top, int width, int height, int c
     if (!index.isValid() || index.internalId() != 0) return;
     impl->Collapse(index.row());
   });
+  QObject::connect(impl_->model.get(), &QAbstractItemModel::dataChanged, view,
+                   [view](const QModelIndex& topLeft, const QModelIndex& bottomRight, const QList<int>& roles) {
+                     if (!QAccessible::isActive() || !roles.contains(Qt::CheckStateRole)) return;
+                     for (int row = topLeft.row(); row <= bottomRight.row(); ++row) {
+                       for (int column = topLeft.column(); column <= bottomRight.column(); ++column) {
+                         listbox::TellCheckChanged(*view, topLeft.siblingAtColumn(column).siblingAtRow(row));
+                       }
+                     }
+                   });
   QObject::connect(view->selectionModel(), &QItemSelectionModel::selectionChanged, view, [impl] {
     if (!impl->quiet) impl->RaiseChange();
   });
@@ -145,7 +188,7 @@ int ListBox::ColumnCount() const { return impl_->columns; }
 void ListBox::SetHeadings(const QStringList& headings) {
   AssertMainThread("ListBox::SetHeadings");
   impl_->headings = headings;
-  Q_EMIT impl_->model->headerDataChanged(Qt::Horizontal, 0, impl_->columns - 1);
+  Q_EMIT impl_->model->headerDataChanged(Qt::Horizontal, 0, static_cast<int>(impl_->shown.size()) - 1);
 }
 
 void ListBox::SetColumnWidths(const QString& widths) {
@@ -158,8 +201,8 @@ QString ListBox::ColumnWidths() const { return impl_->widths; }
 
 int ListBox::ColumnWidth(int column) const {
   impl_->CheckColumn(column);
-  const QHeaderView* header = impl_->view->header();
-  return header->isSectionHidden(column) ? 0 : header->sectionSize(column);
+  const int shown = impl_->ViewColumn(column);
+  return shown < 0 ? 0 : impl_->view->header()->sectionSize(shown);
 }
 
 void ListBox::SetHeaderVisible(bool visible) {
@@ -223,7 +266,7 @@ void ListBox::SetExpanded(int row, bool expanded) {
   }
   // The view follows; its signal finds the row in the state it asks for and does nothing more.
   if (!impl_->view) return;
-  const QModelIndex index = impl_->IndexOf(where, 0);
+  const QModelIndex index = impl_->RowIndex(where);
   if (!index.isValid()) return;
   if (impl_->RowAt(where).expanded) {
     impl_->view->expand(index);
@@ -318,7 +361,7 @@ void ListBox::SetListIndex(int row) {
   }
   const Where where = impl_->Locate(row);
   impl_->Flush();
-  const QModelIndex index = impl_->IndexOf(where, 0);
+  const QModelIndex index = impl_->RowIndex(where);
   selection->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 }
 

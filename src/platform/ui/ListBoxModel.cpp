@@ -9,7 +9,7 @@ namespace platform {
 namespace listbox {
 
 QModelIndex ListModel::index(int row, int column, const QModelIndex& parent) const {
-  if (row < 0 || column < 0 || column >= impl_.columns) return {};
+  if (row < 0 || column < 0 || column >= columnCount()) return {};
   if (!parent.isValid()) return row < impl_.committed ? createIndex(row, column, quintptr{0}) : QModelIndex();
   if (parent.internalId() != 0 || parent.column() != 0) return {};
   const Block& block = impl_.blocks[static_cast<std::size_t>(parent.row())];
@@ -28,7 +28,7 @@ int ListModel::rowCount(const QModelIndex& parent) const {
   return static_cast<int>(impl_.blocks[static_cast<std::size_t>(parent.row())].children.size());
 }
 
-int ListModel::columnCount(const QModelIndex&) const { return impl_.columns; }
+int ListModel::columnCount(const QModelIndex&) const { return static_cast<int>(impl_.shown.size()); }
 
 bool ListModel::hasChildren(const QModelIndex& parent) const {
   if (!parent.isValid()) return impl_.committed > 0;
@@ -41,7 +41,7 @@ Qt::ItemFlags ListModel::flags(const QModelIndex& index) const {
   if (!index.isValid()) return Qt::NoItemFlags;
   const Row& row = impl_.RowAt(impl_.FromIndex(index));
   Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
-  if ((row.checkColumns >> index.column()) & 1u) flags |= Qt::ItemIsUserCheckable;
+  if ((row.checkColumns >> impl_.ListColumn(index.column())) & 1u) flags |= Qt::ItemIsUserCheckable;
   if (!row.folder) flags |= Qt::ItemNeverHasChildren;
   return flags;
 }
@@ -49,7 +49,7 @@ Qt::ItemFlags ListModel::flags(const QModelIndex& index) const {
 QVariant ListModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid()) return {};
   const Row& row = impl_.RowAt(impl_.FromIndex(index));
-  const int column = index.column();
+  const int column = impl_.ListColumn(index.column());
   switch (role) {
     case Qt::DisplayRole:
     case Qt::EditRole:
@@ -72,7 +72,7 @@ bool ListModel::setData(const QModelIndex& index, const QVariant& value, int rol
   if (!index.isValid() || role != Qt::CheckStateRole) return false;
   const Where where = impl_.FromIndex(index);
   Row& row = impl_.RowAt(where);
-  const int column = index.column();
+  const int column = impl_.ListColumn(index.column());
   if (((row.checkColumns >> column) & 1u) == 0) return false;
   const std::uint32_t bit = 1u << column;
   if (value.toInt() == Qt::Checked) {
@@ -95,8 +95,9 @@ bool ListModel::setData(const QModelIndex& index, const QVariant& value, int rol
 
 QVariant ListModel::headerData(int section, Qt::Orientation orientation, int role) const {
   if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
-  if (section < 0 || section >= impl_.headings.size()) return {};
-  return impl_.headings[section];
+  if (section < 0 || section >= columnCount()) return {};
+  const int column = impl_.ListColumn(section);
+  return column < impl_.headings.size() ? impl_.headings[column] : QVariant();
 }
 
 void CellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
@@ -131,7 +132,7 @@ bool ListBox::Impl::PaintBackground(QPainter* painter, const QRect& rect, const 
   painter->save();
   painter->setClipRect(rect, Qt::IntersectClip);
   Graphics graphics(*painter, rect);
-  const bool drewAll = Guarded([&] { return cellBackgroundPaint(graphics, row, index.column()); }, false);
+  const bool drewAll = Guarded([&] { return cellBackgroundPaint(graphics, row, ListColumn(index.column())); }, false);
   painter->restore();
   return drewAll;
 }

@@ -4,6 +4,7 @@
 // which the view reads it (ListBoxModel.cpp), and the view with the control's own calls (ListBox.cpp).
 
 #include <QAbstractItemModel>
+#include <QAccessible>
 #include <QHash>
 #include <QPixmap>
 #include <QPointer>
@@ -115,6 +116,27 @@ auto Guarded(Fn&& fn, decltype(fn()) fallback) -> decltype(fn()) {
 class ListModel;
 class CellDelegate;
 
+// The view keeps its owner at hand, so what reads the list through the view (drawing, assistive
+// technology) reaches the rows without a second registry.
+class TreeView : public QTreeView {
+ public:
+  TreeView(ListBox::Impl& impl, QWidget* parent) : QTreeView(parent), impl_(impl) {}
+  ListBox::Impl& Owner() const { return impl_; }
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+  void drawBranches(QPainter* painter, const QRect& rect, const QModelIndex& index) const override;
+
+ private:
+  ListBox::Impl& impl_;
+};
+
+// Assistive technology reads the list as a tree table of the columns on screen; a cell with a check box
+// says whether it is checked and toggles its check as a click does.
+QAccessibleInterface* AccessibleFactory(const QString& className, QObject* object);
+// Tells assistive technology that the cell's check changed, however it changed.
+void TellCheckChanged(TreeView& view, const QModelIndex& index);
+
 }  // namespace listbox
 
 struct ListBox::Impl {
@@ -140,6 +162,9 @@ struct ListBox::Impl {
 
   QStringList headings;
   QString widths;
+  // The columns the view shows, in order: a column of width 0 is not in the view's model at all, so
+  // neither the header nor assistive technology offers its cells. The cells keep their texts here.
+  std::vector<int> shown;
   QHash<QString, QPixmap> pixmaps;
   std::vector<Picture> pictures{Picture{}};  // the rows' pictures; 0 is none
   QHash<QString, std::uint32_t> pictureIds;
@@ -176,7 +201,15 @@ struct ListBox::Impl {
 
   bool Committed(Where where) const { return where.block < committed; }
 
+  // The view's column of a list column; -1 when it is not shown.
+  int ViewColumn(int column) const;
+  int ListColumn(int viewColumn) const { return shown[static_cast<std::size_t>(viewColumn)]; }
+  // The row itself (its first column on screen), as the view's tree knows it.
+  QModelIndex RowIndex(Where where) const;
+  // The row's cell of a list column; invalid while the column is not shown.
   QModelIndex IndexOf(Where where, int column) const;
+  // The rows the view has been told of, top to bottom.
+  int ViewRows() const { return childRows == 0 ? committed : sizes.Before(committed); }
   Where FromIndex(const QModelIndex& index) const;
   void CellChanged(Where where, int column, int role);
 
@@ -194,6 +227,7 @@ struct ListBox::Impl {
   QPixmap PixmapFor(const Picture& picture);
   std::uint32_t PictureId(const Picture& picture);
   void ApplyWidths();
+  void ShowColumns(std::vector<int> wanted);
 };
 
 // The rows as the view sees them: top-level rows with their listed rows below as children. A child's

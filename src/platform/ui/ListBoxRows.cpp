@@ -1,4 +1,5 @@
 #include <QTimer>
+#include <algorithm>
 #include <stdexcept>
 #include <string>
 
@@ -19,10 +20,27 @@ using listbox::Guarded;
 using listbox::Row;
 using listbox::Where;
 
+int ListBox::Impl::ViewColumn(int column) const {
+  const auto found = std::find(shown.begin(), shown.end(), column);
+  return found == shown.end() ? -1 : static_cast<int>(found - shown.begin());
+}
+
+namespace {
+
+QModelIndex ViewIndex(const listbox::ListModel& model, Where where, int viewColumn) {
+  if (where.child < 0) return model.Make(where.block, viewColumn, 0);
+  return model.Make(where.child, viewColumn, static_cast<quintptr>(where.block) + 1);
+}
+
+}  // namespace
+
+QModelIndex ListBox::Impl::RowIndex(Where where) const {
+  return Committed(where) ? ViewIndex(*model, where, 0) : QModelIndex();
+}
+
 QModelIndex ListBox::Impl::IndexOf(Where where, int column) const {
-  if (!Committed(where)) return {};
-  if (where.child < 0) return model->Make(where.block, column, 0);
-  return model->Make(where.child, column, static_cast<quintptr>(where.block) + 1);
+  const int viewColumn = ViewColumn(column);
+  return viewColumn >= 0 && Committed(where) ? ViewIndex(*model, where, viewColumn) : QModelIndex();
 }
 
 Where ListBox::Impl::FromIndex(const QModelIndex& index) const {
@@ -33,7 +51,7 @@ Where ListBox::Impl::FromIndex(const QModelIndex& index) const {
 void ListBox::Impl::CellChanged(Where where, int column, int role) {
   if (!Committed(where)) return;
   const QModelIndex index = IndexOf(where, column);
-  Q_EMIT model->dataChanged(index, index, {role});
+  if (index.isValid()) Q_EMIT model->dataChanged(index, index, {role});
 }
 
 void ListBox::Impl::Add(const QString& text, bool folder) {
@@ -45,7 +63,7 @@ void ListBox::Impl::Add(const QString& text, bool folder) {
     if (folder) throw std::logic_error("a folder row cannot hold another folder row");
     Block& block = blocks[static_cast<std::size_t>(expanding)];
     const int child = static_cast<int>(block.children.size());
-    model->BeginInsert(IndexOf({expanding, -1}, 0), child, child);
+    model->BeginInsert(RowIndex({expanding, -1}), child, child);
     block.children.push_back(std::move(row));
     sizes.Add(expanding, 1);
     ++childRows;
@@ -99,7 +117,7 @@ void ListBox::Impl::Collapse(int block) {
   const Where selected = SelectedWhere();
   const bool hadSelection = HasSelection();
   quiet = true;
-  model->BeginRemove(IndexOf({block, -1}, 0), 0, count - 1);
+  model->BeginRemove(RowIndex({block, -1}), 0, count - 1);
   entry.children.clear();
   sizes.Add(block, -count);
   childRows -= count;

@@ -1,5 +1,6 @@
 #include "platform/ui/ProgressWheel.h"
 
+#include <QAccessibleWidget>
 #include <QPainter>
 #include <QTimer>
 #include <QWidget>
@@ -56,11 +57,38 @@ class WheelWidget : public QWidget {
   int step_ = 0;
 };
 
+// For assistive technology the wheel is what it stands for: a progress indicator without a measure, busy
+// while it turns.
+class WheelAccessible : public QAccessibleWidget {
+ public:
+  explicit WheelAccessible(QWidget* wheel) : QAccessibleWidget(wheel, QAccessible::ProgressBar) {}
+
+  QAccessible::State state() const override {
+    QAccessible::State state = QAccessibleWidget::state();
+    state.focusable = false;
+    if (widget()->isVisible()) {
+      state.busy = true;
+      state.animated = true;
+    }
+    return state;
+  }
+};
+
+QAccessibleInterface* WheelFactory(const QString&, QObject* object) {
+  auto* wheel = dynamic_cast<WheelWidget*>(object);
+  return wheel != nullptr ? new WheelAccessible(wheel) : nullptr;
+}
+
 }  // namespace
 
 ProgressWheel::ProgressWheel(Window& window, int left, int top, int width, int height)
     : design_(window.Width(), window.Height()) {
   AssertMainThread("ProgressWheel");
+  static const bool factoryInstalled = [] {
+    QAccessible::installFactory(&WheelFactory);
+    return true;
+  }();
+  (void)factoryInstalled;
   widget_ = new WheelWidget(window.Content());
   widget_->setGeometry(left, top, width, height);
   widget_->show();
