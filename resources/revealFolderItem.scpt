@@ -2,7 +2,10 @@
 # revealFolderItem PATH
 # Asks the file manager to show the item selected. Without one that answers on the session bus, opens the
 # folder that holds the item; the item itself is never opened, since that could run it.
+# Status: 0 shown (or being shown), 2 refused, 3 nothing could show the folder.
 set -u
+
+nothing_could_show=3
 
 fail() {
   printf 'revealFolderItem: %s\n' "$1" >&2
@@ -49,9 +52,25 @@ parent=${bare%/*}
 if gio open "$parent" >/dev/null 2>&1; then
   exit 0
 fi
-if command -v xdg-open >/dev/null 2>&1; then
-  # Some desktops run the opener in the foreground until its window closes; do not wait for it.
-  xdg-open "$parent" >/dev/null 2>&1 &
-  exit 0
-fi
-fail "no file manager could show the item"
+command -v xdg-open >/dev/null 2>&1 || exit "$nothing_could_show"
+
+# Some desktops run the opener in the foreground until its window closes, so it is not waited for to the end.
+# An opener that fails does so at once (no handler for folders, no display), so one still running after a
+# short while is taken to be showing the folder. TAVON_REVEAL_WAIT_MS sets that while in milliseconds.
+# Anything but a plain count under ten seconds (a leading zero would be read as octal) keeps the default.
+wait_ms=${TAVON_REVEAL_WAIT_MS:-1500}
+case $wait_ms in
+  '' | *[!0-9]* | 0?* | ?????*) wait_ms=1500 ;;
+esac
+xdg-open "$parent" </dev/null >/dev/null 2>&1 &
+opener=$!
+# Counted in steps rather than read from a clock, so the wait is never shorter than asked, however slow the
+# machine; the foreground sleep also lets the shell collect an opener that has ended, so kill -0 sees it gone.
+steps=$(((wait_ms + 49) / 50))
+while kill -0 "$opener" 2>/dev/null; do
+  [ "$steps" -gt 0 ] || exit 0
+  sleep 0.05
+  steps=$((steps - 1))
+done
+wait "$opener" && exit 0
+exit "$nothing_could_show"

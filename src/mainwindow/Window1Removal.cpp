@@ -4,6 +4,7 @@
 #include "mainwindow/Window1.h"
 #include "mainwindow/Window1Texts.h"
 #include "platform/system/Scheduler.h"
+#include "platform/system/TextEncoding.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/ListBox.h"
@@ -168,10 +169,32 @@ void Window1::Timer2_Action(platform::Timer*) {
   }
 }
 
+namespace {
+
+// revealFolderItem's exit status when no file manager answered and no opener could show the folder.
+constexpr int kNothingCouldShow = 3;
+
+// The folder that revealFolderItem opens when no file manager answers: the one that holds the item.
+QString HoldingFolder(QString path) {
+  while (path.endsWith(u'/')) path.chop(1);
+  const qsizetype slash = path.lastIndexOf(u'/');
+  return slash > 0 ? path.left(slash) : QStringLiteral("/");
+}
+
+}  // namespace
+
 void Window1::RevealFile() {
   const int row = Listbox1()->ListIndex();
   if (row < 0) return;
-  Globals::gShellAppleScript(QStringLiteral("revealFolderItem"), Listbox1()->Cell(row, 5), QString());
+  const QString path = Listbox1()->Cell(row, 5);
+  const auto status = Globals::gRunBundleScript(QStringLiteral("revealFolderItem"), {platform::EncodeName(path)});
+  if (!status) {
+    platform::MsgBox(QStringLiteral("file not found."));
+  } else if (*status == kNothingCouldShow) {
+    platform::MsgBox(NothingCouldShow(HoldingFolder(path)));
+  } else if (*status != 0) {
+    platform::MsgBox(QStringLiteral("error code: ") + QString::number(*status));
+  }
 }
 
 void Window1::Listbox1_Change(platform::ListBox* list) {

@@ -18,6 +18,12 @@ inline const QString kProgressName = QStringLiteral("進行状況");
 inline const QString kStopped = QStringLiteral("処理が中止されました。");
 inline const QString kCancel = QStringLiteral("キャンセル");
 
+// "Finderに表示" when neither the file manager nor an opener could show the folder that holds the item.
+inline QString NothingCouldShow(const QString& folder) {
+  return QStringLiteral("「") + folder +
+         QStringLiteral("」を表示できませんでした。フォルダを表示できるアプリケーションが見つかりません。");
+}
+
 // The key of a removal record (DelItemEntry) that holds where the item lay when it was judged for removal.
 inline const QString kDelItemLocation = QStringLiteral("Location");
 
