@@ -32,6 +32,8 @@ std::unique_ptr<platform::WindowLabel> MakeLabel(platform::Window& window, const
   label->SetEnabled(spec.enabled);
   label->SetAlignment(platform::WindowLabel::Align::Center);
   label->SetTextColor(QColor(0x33, 0x33, 0x33));
+  // Every text of the panel is fixed: each shows whole, in a smaller size where the installed font needs it.
+  label->SetFitsFixedText(true);
   return label;
 }
 

@@ -3,6 +3,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QTest>
@@ -14,6 +15,8 @@
 #include "application/App.h"
 #include "application/MenuBar1.h"
 #include "application/Startup.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Window.h"
 
 namespace {
 
@@ -53,10 +56,36 @@ void ChooseAbout(int times = 1) {
   while (clock.elapsed() < 100) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
 }
 
+// The label shows its whole text, measured with the font it draws with: no ellipsis, the line within the width
+// and within the height, or the wrapped block within the frame.
+void ExpectShownWhole(const platform::WindowLabel& label) {
+  const QLabel* native = label.NativeHandle();
+  const QString text = label.Text();
+  EXPECT_EQ(label.DisplayedText(), text);
+  EXPECT_FALSE(label.DisplayedText().contains(QChar(0x2026))) << text.toStdString();
+  const QFontMetrics metrics(native->font());
+  const QRect frame = native->contentsRect();
+  if (native->wordWrap()) {
+    // The line feed that ends the about text starts no line that shows.
+    QString lines = text;
+    while (lines.endsWith(QLatin1Char('\n'))) lines.chop(1);
+    const QRect block = metrics.boundingRect(frame, static_cast<int>(native->alignment()) | Qt::TextWordWrap, lines);
+    EXPECT_LE(block.width(), frame.width()) << text.toStdString();
+    EXPECT_LE(block.height(), frame.height()) << text.toStdString();
+  } else {
+    EXPECT_FALSE(text.contains(QLatin1Char('\n')));
+    EXPECT_LE(metrics.horizontalAdvance(text), frame.width()) << text.toStdString();
+    EXPECT_LE(metrics.height(), frame.height()) << text.toStdString();
+    EXPECT_LE(metrics.size(Qt::TextSingleLine, text).height(), frame.height()) << text.toStdString();
+  }
+}
+
+// The size given is the largest the label draws at: a smaller one only where the text would not fit.
 void ExpectLabel(platform::WindowLabel& label, QRect frame, int pixels, bool italic, bool enabled) {
   const QLabel* native = label.NativeHandle();
   EXPECT_EQ(native->geometry(), frame);
-  EXPECT_EQ(native->font().pixelSize(), pixels);
+  EXPECT_GE(native->font().pixelSize(), 1);
+  EXPECT_LE(native->font().pixelSize(), pixels);
   EXPECT_EQ(native->font().italic(), italic);
   EXPECT_FALSE(native->font().bold());
   EXPECT_EQ(native->isEnabled(), enabled);
@@ -82,6 +111,10 @@ void CheckPanel(AboutPanel& panel) {
   EXPECT_EQ(panel.StaticText3().Text(), QStringLiteral("TAVON アンインストーラー"));
   EXPECT_EQ(panel.StaticText4().Text(), QStringLiteral("Universal Application"));
   EXPECT_EQ(panel.StaticText1().Text(), QStringLiteral("Ver. 1.0b10"));
+  for (platform::WindowLabel* label :
+       {&panel.StaticText3(), &panel.StaticText4(), &panel.StaticText1(), &panel.StaticText2()}) {
+    ExpectShownWhole(*label);
+  }
 
   // Maker, e-mail, tool and rights lines, with an empty line between each two, each ended by a line feed.
   const QStringList lines = panel.StaticText2().Text().split(QLatin1Char('\n'));
@@ -150,4 +183,42 @@ TEST(AboutPanelTest, AssistiveTechnologySeesANamedDialog) {
                EXPECT_TRUE(AccessibleNames(accessible).contains(QStringLiteral("Ver. 1.0b10")));
              },
              [](AboutPanel& panel) { panel.Hide(); });
+}
+
+// The title shows whole with the Japanese face the program draws with, however large that face sets it.
+TEST(AboutPanelTest, TheTitleShowsWholeInTheFontTheProgramUses) {
+  platform::PreferJapaneseFont();
+  App app;
+  WhileShown([&] { app.ShowAboutPanel(); },
+             [](AboutPanel& panel) {
+               CheckPanel(panel);
+               RecordProperty("titlePixels", panel.StaticText3().NativeHandle()->font().pixelSize());
+             },
+             [](AboutPanel& panel) { panel.Hide(); });
+}
+
+// Shown on its own, the panel leaves no parent behind it: when it goes, the main window takes the focus again.
+TEST(AboutPanelTest, TheMainWindowHasTheFocusAgainAfterThePanel) {
+  App app;
+  app.SetMenuBar(&MenuBar1::Instance());
+  Startup::ApplicationAddMenuHandlers(app);
+  platform::Window main;
+  app.SetMainWindow(&main);
+  main.Show();
+  QWidget* mainNative = main.NativeHandle();
+  mainNative->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(mainNative));
+
+  const auto panelActive = [](AboutPanel& panel) { EXPECT_TRUE(QTest::qWaitForWindowActive(panel.NativeHandle())); };
+  const std::function<void(AboutPanel&)> endings[] = {
+      [](AboutPanel& panel) { panel.NativeHandle()->close(); },
+      [](AboutPanel& panel) { PressAt(panel, QPoint(5, 5)); },
+      [](AboutPanel& panel) { QTest::keyClick(panel.NativeHandle(), Qt::Key_Escape); },
+  };
+  for (const auto& end : endings) {
+    EXPECT_EQ(WhileShown([] { ChooseAbout(); }, panelActive, end), 1);
+    EXPECT_TRUE(QTest::qWaitForWindowActive(mainNative));
+    EXPECT_EQ(QApplication::activeWindow(), mainNative);
+  }
+  app.SetMainWindow(nullptr);
 }

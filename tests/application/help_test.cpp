@@ -1,10 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QFile>
+#include <QKeySequence>
+#include <QMenu>
+#include <QRegularExpression>
 #include <QTest>
 
 #include "AppTestKit.h"
 #include "application/App.h"
+#include "application/MenuBar1.h"
 #include "platform/ui/ScriptedDialogs.h"
 
 using platform::DialogButton;
@@ -175,6 +180,96 @@ TEST_F(HelpTest, TheDesktopOpenersExitDecides) {
     }
   }
   qputenv("PATH", oldPath);
+}
+
+// The text of an RTF document as a reader shows it: each \\uN escape as its character (its one stand-in character
+// skipped), \\par as a line end, the font and colour tables and other destinations left out.
+QString RtfText(const QByteArray& rtf) {
+  QString text;
+  int depth = 0;
+  int skippedGroup = -1;  // the depth of a group whose text is not shown
+  const auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+  for (qsizetype i = 0; i < rtf.size();) {
+    const char c = rtf[i++];
+    if (c == '{') {
+      ++depth;
+    } else if (c == '}') {
+      if (depth == skippedGroup) skippedGroup = -1;
+      --depth;
+    } else if (c != '\\') {
+      if (skippedGroup < 0 && c != '\r' && c != '\n') text += QLatin1Char(c);
+    } else if (i < rtf.size() && !letter(rtf[i])) {
+      const char symbol = rtf[i++];
+      if (symbol == '*' && skippedGroup < 0) skippedGroup = depth;
+      if (skippedGroup < 0 && (symbol == '\\' || symbol == '{' || symbol == '}')) text += QLatin1Char(symbol);
+    } else {
+      const qsizetype start = i;
+      while (i < rtf.size() && letter(rtf[i])) ++i;
+      const QByteArray word = rtf.mid(start, i - start);
+      const qsizetype numberStart = i;
+      if (i < rtf.size() && rtf[i] == '-') ++i;
+      while (i < rtf.size() && rtf[i] >= '0' && rtf[i] <= '9') ++i;
+      const int number = rtf.mid(numberStart, i - numberStart).toInt();
+      if (i < rtf.size() && rtf[i] == ' ') ++i;
+      if (skippedGroup >= 0) continue;
+      if (word == "u") {
+        text += QChar(static_cast<char16_t>(number));
+        i += (i < rtf.size() && rtf[i] == '\\') ? 4 : 1;  // the stand-in: "?" or "\\'hh"
+      } else if (word == "par" || word == "line") {
+        text += QLatin1Char('\n');
+      } else if (word == "fonttbl" || word == "colortbl" || word == "stylesheet" || word == "info") {
+        skippedGroup = depth;
+      }
+    }
+  }
+  return text;
+}
+
+// The menu of the bar, or the item of a menu, that shows the given text.
+template <typename Menu>
+platform::MenuItem* ShownItem(const Menu& menu, const QString& shown) {
+  for (int i = 0; i < menu.Count(); ++i) {
+    platform::MenuItem* item = menu.Item(i);
+    if (item->IsSeparator() || !item->NativeAction()->isVisible()) continue;
+    const QString text = item->NativeMenu() != nullptr ? item->NativeMenu()->title() : item->NativeAction()->text();
+    if (QString(text).remove(QLatin1Char('&')) == shown) return item;
+  }
+  return nullptr;
+}
+
+// Each menu path the help documents name, "メニュー ＞ 項目" (items joined by "、", a shortcut in brackets), is one
+// that the menu bar shows, with that shortcut.
+TEST(HelpDocumentsTest, EveryMenuPathTheDocumentsNameIsOneTheMenuBarShows) {
+  static const QRegularExpression pathLine(QStringLiteral("^・(\\S+) ＞ ([^：\\n]+)："),
+                                           QRegularExpression::MultilineOption);
+  static const QRegularExpression shortcut(QStringLiteral("^(.+)（(.+)）$"));
+  int paths = 0;
+  for (const QString& name : {kReadMe, kManual}) {
+    QFile file(QStringLiteral(TAVON_BUNDLE_DIR "/Contents/Resources/Japanese.lproj/") + name);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << name.toStdString();
+    const QString text = RtfText(file.readAll());
+    ASSERT_TRUE(text.contains(QStringLiteral("TAVON アンインストーラー"))) << name.toStdString();
+    for (auto match = pathLine.globalMatch(text); match.hasNext();) {
+      const QRegularExpressionMatch path = match.next();
+      platform::MenuItem* menu = ShownItem(MenuBar1::Instance(), path.captured(1));
+      ASSERT_NE(menu, nullptr) << path.captured(0).toStdString();
+      for (QString item : path.captured(2).split(QStringLiteral("、"))) {
+        QString keys;
+        if (const QRegularExpressionMatch withKeys = shortcut.match(item); withKeys.hasMatch()) {
+          item = withKeys.captured(1);
+          keys = withKeys.captured(2);
+        }
+        ++paths;
+        const platform::MenuItem* found = ShownItem(*menu, item);
+        ASSERT_NE(found, nullptr) << path.captured(0).toStdString();
+        if (!keys.isEmpty()) {
+          EXPECT_EQ(found->NativeAction()->shortcut().toString(QKeySequence::PortableText), keys)
+              << path.captured(0).toStdString();
+        }
+      }
+    }
+  }
+  EXPECT_EQ(paths, 5);
 }
 
 }  // namespace

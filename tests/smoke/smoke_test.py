@@ -6,12 +6,16 @@ accessibility bus, as a screen reader does, and presses the toolbar's buttons wi
 It runs "自動で取得" and checks that the list holds each installed product's group and items and nothing else,
 asks the program to quit with its shortcut, and checks exit status 0, that no process is left behind and that
 nothing was moved.
-It also leaves pictures of the main window and of the folder chooser in the artefacts folder.
+It opens the About panel from the Edit menu with the pointer, checks what the desktop and a screen reader are
+told of it (a dialog with a close button only, titled and named as the program names itself, its texts whole),
+closes it with a click and checks that the main window has the focus again.
+It also leaves pictures of the main window, the folder chooser and the About panel in the artefacts folder.
 
 Usage: smoke_test.py <bundle executable> <artefacts folder>
 Every wait has a limit, and the whole run is cut short after RUN_LIMIT seconds, so it never holds up CI.
 """
 
+import codecs
 import os
 import shutil
 import signal
@@ -34,6 +38,13 @@ END_LIMIT = 5
 
 AUTO_BUTTON = "自動で取得"
 FIND_BUTTON = "指定場所を探す"
+SHOWN_NAME = "TAVON アンインストーラー"  # every window's title, and the application's name on the accessibility bus
+EDIT_MENU = "編集"
+ABOUT_ITEM = "TAVON アンインストーラーについて"  # also the About panel's accessible name
+ABOUT_TEXTS = [SHOWN_NAME, "Universal Application", "Ver. 1.0b10"]
+# The Motif hints a window asks its frame with: the functions field holds these bits.
+MWM_HINTS_FUNCTIONS = 0x1
+MWM_FUNC_MINIMIZE, MWM_FUNC_MAXIMIZE, MWM_FUNC_CLOSE = 0x8, 0x10, 0x20
 
 # Products from the shipped catalogue, each installed the way the program finds it, with the rows that the
 # automatic collection lists for it under its group, in the program's order.
@@ -268,6 +279,101 @@ def screenshot(session, window, path):
         raise Failure(f"no picture {path.name}: {answer.stderr}")
 
 
+def window_property(session, window, name):
+    """One property of an X window as xprop prints it after the "=", or None when the window has none."""
+    answer = session.run(["xprop", "-id", window, "-notype", name])
+    line = answer.stdout.strip()
+    if answer.returncode != 0 or "=" not in line:
+        return None
+    return line.split("=", 1)[1].strip()
+
+
+def window_title(session, window):
+    """The title the window gives the desktop; xprop writes bytes outside its locale as octal escapes."""
+    title = window_property(session, window, "_NET_WM_NAME")
+    return title and codecs.escape_decode(title.strip('"').encode())[0].decode("utf-8", "replace")
+
+
+def has_state(node, state):
+    try:
+        return node.get_state_set().contains(state)
+    except gi.repository.GLib.Error:
+        return False
+
+
+def showing(node):
+    """An accessible object on the screen now, with an area to click."""
+    box = node.get_extents(Atspi.CoordType.SCREEN)
+    return has_state(node, Atspi.StateType.SHOWING) and box.width > 0 and box.height > 0
+
+
+def label_names(node):
+    return [child.get_name() for child in descendants(node) if child.get_role() == Atspi.Role.LABEL]
+
+
+def descendants(node, depth=0):
+    found = []
+    try:
+        for i in range(node.get_child_count() if depth < 6 else 0):
+            child = node.get_child_at_index(i)
+            if child is not None:
+                found += [child] + descendants(child, depth + 1)
+    except gi.repository.GLib.Error:
+        pass
+    return found
+
+
+def check_about_panel(session, program, app, window, artefacts):
+    """Opens the About panel from the Edit menu, checks it, pictures it and closes it with a click."""
+    bar = find_accessible(app, lambda n: n.get_role() == Atspi.Role.MENU_BAR)
+    if bar is None:
+        raise Failure("the main window has no menu bar on the accessibility bus")
+    menu = find_accessible(bar, lambda n: n.get_name() == EDIT_MENU)
+    if menu is None:
+        raise Failure(f"the menu bar has no menu {EDIT_MENU}")
+    click(session, menu)
+    item = wait_for(f"menu item {ABOUT_ITEM}", WINDOW_LIMIT,
+                    lambda: find_accessible(menu, lambda n: n.get_name() == ABOUT_ITEM and showing(n)), program)
+    click(session, item)
+
+    def panel_window():
+        for candidate in top_windows(session, program.pid):
+            kind = window_property(session, candidate, "_NET_WM_WINDOW_TYPE") or ""
+            if candidate != window and "_NET_WM_WINDOW_TYPE_DIALOG" in kind:
+                return candidate
+        return None
+
+    panel = wait_for("About panel", WINDOW_LIMIT, panel_window, program)
+    dialog = wait_for("About panel on the accessibility bus", WINDOW_LIMIT,
+                      lambda: find_accessible(app, lambda n: n.get_role() == Atspi.Role.DIALOG
+                                              and n.get_name() == ABOUT_ITEM and showing(n)), program)
+    screenshot(session, panel, artefacts / "smoke-about-panel.png")
+
+    # The desktop's frame: titled by the program's name, with a close button and no minimise or maximise one.
+    if window_title(session, panel) != SHOWN_NAME:
+        raise Failure(f"the About panel is titled {window_title(session, panel)!r}, not {SHOWN_NAME!r}")
+    hints = [int(field, 16) for field in (window_property(session, panel, "_MOTIF_WM_HINTS") or "").split(",")]
+    if len(hints) < 2 or not hints[0] & MWM_HINTS_FUNCTIONS or not hints[1] & MWM_FUNC_CLOSE \
+            or hints[1] & (MWM_FUNC_MINIMIZE | MWM_FUNC_MAXIMIZE):
+        raise Failure(f"the About panel asks its frame for more than a close button: Motif hints {hints}")
+    texts = wait_for("the About panel's texts", WINDOW_LIMIT,
+                     lambda: (lambda names: all(t in names for t in ABOUT_TEXTS) and names)(label_names(dialog)),
+                     program)
+    cut = [text for text in texts if "\u2026" in text]
+    about = [text for text in texts if text.startswith("TAVON Software")]
+    if cut or len(about) != 1 or len(about[0].split("\n")) != 8:
+        raise Failure(f"the About panel's texts are not whole: {texts}")
+
+    # A click on the panel ends it, and the main window has the focus again.
+    click(session, dialog)
+    wait_for("About panel to close", WINDOW_LIMIT, lambda: panel not in top_windows(session, program.pid), program)
+    frame = find_accessible(app, lambda n: n.get_role() == Atspi.Role.FRAME and n.get_name() == SHOWN_NAME)
+    if frame is None:
+        raise Failure("the main window is not on the accessibility bus")
+    wait_for("main window to be active again", WINDOW_LIMIT, lambda: has_state(frame, Atspi.StateType.ACTIVE),
+             program)
+
+
 def top_windows(session, pid):
     answer = session.run(["xdotool", "search", "--onlyvisible", "--pid", str(pid)])
     return answer.stdout.split()
@@ -293,6 +399,10 @@ def smoke(executable, artefacts, root):
         app = wait_for("accessible application", WINDOW_LIMIT, lambda: application(program.pid), program)
         wait_for("toolbar button " + AUTO_BUTTON, WINDOW_LIMIT, lambda: button(app, AUTO_BUTTON), program)
         screenshot(session, window, artefacts / "smoke-main-window.png")
+        if window_title(session, window) != SHOWN_NAME:
+            raise Failure(f"the main window is titled {window_title(session, window)!r}")
+        if app.get_name() != SHOWN_NAME:
+            raise Failure(f"the accessibility bus names the application {app.get_name()!r}, not {SHOWN_NAME!r}")
 
         # The folder chooser, pictured and then dismissed: nothing is searched.
         click(session, button(app, FIND_BUTTON))
@@ -300,6 +410,8 @@ def smoke(executable, artefacts, root):
                            lambda: [w for w in top_windows(session, program.pid) if w != window], program)[0]
         time.sleep(0.5)  # its folder list fills after it maps
         screenshot(session, chooser, artefacts / "smoke-folder-chooser.png")
+        if not (window_title(session, chooser) or "").endswith(SHOWN_NAME):
+            raise Failure(f"the folder chooser is titled {window_title(session, chooser)!r}")
         press_keys(session, chooser, "Escape")
         wait_for("chooser to close", WINDOW_LIMIT, lambda: top_windows(session, program.pid) == [window], program)
 
@@ -310,6 +422,8 @@ def smoke(executable, artefacts, root):
         except Failure as failure:
             raise Failure(f"{failure}; listed {listed_rows(app)}, expected {EXPECTED_ROWS}") from None
         screenshot(session, window, artefacts / "smoke-main-window-listed.png")
+
+        check_about_panel(session, program, app, window, artefacts)
 
         press_keys(session, window, "ctrl+q")
         try:

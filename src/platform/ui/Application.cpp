@@ -5,6 +5,8 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <QAccessible>
+#include <QAccessibleObject>
 #include <QApplication>
 #include <QDesktopServices>
 #include <QDialog>
@@ -104,7 +106,28 @@ void EndModalDialogs() {
   }
 }
 
+// Assistive technology names the application as its windows do, by the name shown to people; Qt's own interface
+// for the application object would give the name that files are kept under.
+class ShownNameApplication : public QAccessibleApplication {
+ public:
+  QString text(QAccessible::Text kind) const override {
+    if (kind == QAccessible::Name) return QGuiApplication::applicationDisplayName();
+    return QAccessibleApplication::text(kind);
+  }
+};
+
+QAccessibleInterface* ApplicationAccessible(const QString&, QObject* object) {
+  if (object == nullptr || object != QCoreApplication::instance()) return nullptr;
+  return new ShownNameApplication;
+}
+
 }  // namespace
+
+void NameApplication() {
+  QCoreApplication::setApplicationName(QStringLiteral("TAVON Uninstaller"));
+  QGuiApplication::setApplicationDisplayName(QStringLiteral("TAVON アンインストーラー"));
+  QAccessible::installFactory(&ApplicationAccessible);
+}
 
 void PreferJapaneseFont() {
   const QStringList families = QFontDatabase::families();
@@ -135,7 +158,7 @@ bool UseJapaneseQtTexts() {
 
 Runtime::Runtime(int& argc, char** argv) {
   app_ = std::make_unique<QApplication>(argc, argv);
-  QApplication::setApplicationName(QStringLiteral("TAVON Uninstaller"));
+  NameApplication();
   // Only the application's own quit ends it, so the close event always runs.
   QApplication::setQuitOnLastWindowClosed(false);
   PreferJapaneseFont();

@@ -115,6 +115,12 @@ class Application {
   int exitStatus_ = 0;
 };
 
+// The application's two names: "TAVON Uninstaller", which anything kept on disk under the application's name
+// follows, and "TAVON アンインストーラー", the name shown to people: it titles every window that gives no title
+// of its own (the message dialogs, the About panel), follows a dialog's own title, and names the application
+// to assistive technology. The runtime does this at start, before any accessible object is asked for.
+void NameApplication();
+
 // Japanese text is drawn from a Japanese face even where the desktop's own font has no such glyphs and the
 // locale would make the fallback pick a Chinese one. The runtime does this at start.
 void PreferJapaneseFont();

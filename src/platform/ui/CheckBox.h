@@ -12,7 +12,9 @@ namespace platform {
 
 class Window;
 
-// A check box with a caption. Its action event follows every change of its state, however it was made.
+// A check box with a caption. Its action event follows every change of its state, however it was made. The
+// caption is a fixed text of the program and is drawn whole: where the font asked for is too large for the
+// box, the largest smaller pixel size that fits is used.
 class CheckBox {
  public:
   CheckBox(Window& window, int left, int top, int width, int height);
@@ -24,7 +26,7 @@ class CheckBox {
   void SetCaption(const QString& caption);
   bool Value() const;
   void SetValue(bool checked);
-  // In points as the window's layout counts them.
+  // In points as the window's layout counts them; the caption is drawn at most this large.
   void SetFontSize(double points);
   void SetVisible(bool visible);
   bool Visible() const;

@@ -208,7 +208,15 @@ void Window::ShowModal() {
     loop.exec(QEventLoop::DialogExec);
     modalLoop_ = nullptr;
   }
-  if (!native_->isVisible()) native_->setWindowModality(Qt::NonModal);
+  if (native_->isVisible()) return;
+  native_->setWindowModality(Qt::NonModal);
+  // Shown on its own, the window has no parent that the desktop would give the focus back to when it goes.
+  Application* app = Application::Instance();
+  Window* main = app != nullptr && !app->IsQuitting() ? app->MainWindow() : nullptr;
+  if (main != nullptr && main != this && main->IsVisible()) {
+    main->native_->raise();
+    main->native_->activateWindow();
+  }
 }
 
 QWidget* Window::NativeHandle() const {

@@ -51,7 +51,8 @@ class Window {
   // Closes the window; it may be shown again.
   void Close();
   bool IsVisible() const;
-  // Shows the window application-modal and returns when it has been hidden or closed.
+  // Shows the window application-modal and returns when it has been hidden or closed; the application's main
+  // window then has the focus again.
   void ShowModal();
   bool IsModalShowing() const;
 

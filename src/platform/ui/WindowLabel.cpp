@@ -1,6 +1,7 @@
 #include "platform/ui/WindowLabel.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPainter>
 #include <QPalette>
@@ -8,21 +9,37 @@
 #include <algorithm>
 
 #include "platform/system/Scheduler.h"
+#include "platform/ui/FittingFont.h"
 #include "platform/ui/Window.h"
 
 namespace platform {
 
 namespace {
 
-// A single line too long for its frame ends in an ellipsis instead of being cut through a character.
+// A single line too long for its frame ends in an ellipsis instead of being cut through a character. A label
+// that fits its text draws it whole instead, at the largest size of its font that the frame holds.
 class ElidingLabel : public QLabel {
  public:
   using QLabel::QLabel;
 
   QString Displayed() const {
     if (wordWrap()) return text();
-    const QString line = text().section(QLatin1Char('\n'), 0, 0);
-    return fontMetrics().elidedText(line, Qt::ElideRight, contentsRect().width());
+    return fontMetrics().elidedText(FirstLine(), Qt::ElideRight, contentsRect().width());
+  }
+
+  // The font the window asked for; the label draws with it, or with a smaller size of it when it fits its text.
+  const QFont& DesignFont() const { return design_; }
+  void SetDesignFont(const QFont& font) {
+    design_ = font;
+    ApplyFont();
+  }
+  void SetFitsText(bool fits) {
+    fits_ = fits;
+    ApplyFont();
+  }
+  // After a change of the text or of the wrapping.
+  void Refit() {
+    if (fits_) ApplyFont();
   }
 
  protected:
@@ -35,7 +52,39 @@ class ElidingLabel : public QLabel {
     style()->drawItemText(&painter, contentsRect(), static_cast<int>(alignment()), palette(), isEnabled(), Displayed(),
                           foregroundRole());
   }
+  void resizeEvent(QResizeEvent* event) override {
+    QLabel::resizeEvent(event);
+    Refit();
+  }
+
+ private:
+  QString FirstLine() const { return text().section(QLatin1Char('\n'), 0, 0); }
+
+  void ApplyFont() {
+    const QFont font = fits_ ? FittingFont(design_, [this](const QFont& f) { return Fits(QFontMetrics(f)); }) : design_;
+    if (font != this->font()) setFont(font);
+  }
+
+  // As the label draws it: a single line by its advance and its height, fallback faces included; wrapped text
+  // by the block the wrapping makes of its lines, where a line feed that ends the text starts no line.
+  bool Fits(const QFontMetrics& metrics) const {
+    const QRect frame = contentsRect();
+    if (wordWrap()) {
+      QString lines = text();
+      while (lines.endsWith(QLatin1Char('\n'))) lines.chop(1);
+      const QSize block = metrics.boundingRect(frame, static_cast<int>(alignment()) | Qt::TextWordWrap, lines).size();
+      return block.width() <= frame.width() && block.height() <= frame.height();
+    }
+    const QString line = FirstLine();
+    const int height = std::max(metrics.height(), metrics.size(Qt::TextSingleLine, line).height());
+    return metrics.horizontalAdvance(line) <= frame.width() && height <= frame.height();
+  }
+
+  QFont design_;
+  bool fits_ = false;
 };
+
+ElidingLabel* Native(const QPointer<QLabel>& label) { return static_cast<ElidingLabel*>(label.data()); }
 
 }  // namespace
 
@@ -46,7 +95,7 @@ WindowLabel::WindowLabel(Window& window, int left, int top, int width, int heigh
   label_->setTextInteractionFlags(Qt::NoTextInteraction);
   // A press on a label belongs to the window behind it.
   label_->setAttribute(Qt::WA_TransparentForMouseEvents);
-  label_->setFont(QApplication::font());
+  Native(label_)->SetDesignFont(QApplication::font());
   label_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   label_->show();
 }
@@ -60,7 +109,7 @@ QLabel* WindowLabel::NativeHandle() const {
 
 QString WindowLabel::DisplayedText() const {
   AssertMainThread("WindowLabel::DisplayedText");
-  return static_cast<const ElidingLabel*>(label_.data())->Displayed();
+  return Native(label_)->Displayed();
 }
 
 QString WindowLabel::Text() const {
@@ -73,32 +122,34 @@ void WindowLabel::SetText(const QString& text) {
   // A label without a name of its own is named by its text, and Qt tells assistive technology of the
   // change itself: a second notice would have a screen reader say each new status twice.
   label_->setText(text);
+  Native(label_)->Refit();
 }
 
 void WindowLabel::SetFontSize(double points) {
   AssertMainThread("WindowLabel::SetFontSize");
-  QFont font = label_->font();
+  QFont font = Native(label_)->DesignFont();
   font.setPixelSize(std::max(1, qRound(points)));
-  label_->setFont(font);
+  Native(label_)->SetDesignFont(font);
 }
 
 void WindowLabel::SetItalic(bool italic) {
   AssertMainThread("WindowLabel::SetItalic");
-  QFont font = label_->font();
+  QFont font = Native(label_)->DesignFont();
   font.setItalic(italic);
-  label_->setFont(font);
+  Native(label_)->SetDesignFont(font);
 }
 
 void WindowLabel::SetBold(bool bold) {
   AssertMainThread("WindowLabel::SetBold");
-  QFont font = label_->font();
+  QFont font = Native(label_)->DesignFont();
   font.setBold(bold);
-  label_->setFont(font);
+  Native(label_)->SetDesignFont(font);
 }
 
 void WindowLabel::SetMultiline(bool multiline) {
   AssertMainThread("WindowLabel::SetMultiline");
   label_->setWordWrap(multiline);
+  Native(label_)->Refit();
 }
 
 void WindowLabel::SetAlignment(Align align) {
@@ -116,6 +167,11 @@ void WindowLabel::SetEnabled(bool enabled) {
 bool WindowLabel::Enabled() const {
   AssertMainThread("WindowLabel::Enabled");
   return label_->isEnabled();
+}
+
+void WindowLabel::SetFitsFixedText(bool fits) {
+  AssertMainThread("WindowLabel::SetFitsFixedText");
+  Native(label_)->SetFitsText(fits);
 }
 
 void WindowLabel::SetTextColor(const QColor& color) {

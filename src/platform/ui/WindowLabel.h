@@ -32,6 +32,12 @@ class WindowLabel {
   bool Enabled() const;
   void SetTextColor(const QColor& color);
 
+  // For a text that the program sets itself and never changes while running: the label draws it whole, at the
+  // largest whole pixel size not above its font size at which it fits the label's frame (a single line: its
+  // width and line height; a multi-line label: its wrapped height). A label whose text changes as it runs
+  // keeps its size and ends a line that does not fit in an ellipsis instead.
+  void SetFitsFixedText(bool fits);
+
   // What a single-line label draws at its present width: the whole text, or as much as fits followed by an
   // ellipsis, cut between characters. A screen reader still gets the whole text.
   QString DisplayedText() const;
