@@ -4,7 +4,8 @@
 A home in a temporary folder holds a few of the maker's products. The driver reads the window through the
 accessibility bus, as a screen reader does, and presses the toolbar's buttons with the X pointer and keyboard.
 It runs "自動で取得" and checks that the list holds each installed product's group and items and nothing else,
-asks the program to quit with its shortcut, and checks exit status 0, that no process is left behind and that
+that it offers a screen reader the three columns on screen and on each name cell a check it can toggle (a
+group's passing to its items), asks the program to quit with its shortcut, and checks exit status 0, that no process is left behind and that
 nothing was moved.
 It opens the About panel from the Edit menu with the pointer, checks what the desktop and a screen reader are
 told of it (a dialog with a close button only, titled and named as the program names itself, its texts whole),
@@ -323,6 +324,47 @@ def descendants(node, depth=0):
     return found
 
 
+def action_names(node):
+    try:
+        return [node.get_action_name(i) for i in range(node.get_n_actions())]
+    except (gi.repository.GLib.Error, NotImplementedError):
+        return []
+
+
+def check_checklist(program, app):
+    """The list as a screen reader works it: the three columns on screen, a name cell that says whether it is
+    checked and toggles its check (a group's passing to its items), and no check on the other cells."""
+    table = find_accessible(app, lambda n: n.get_role() in (Atspi.Role.TREE_TABLE, Atspi.Role.TREE, Atspi.Role.TABLE))
+    if table.get_n_columns() != 3:
+        raise Failure(f"the list offers {table.get_n_columns()} columns to a screen reader, not the 3 on screen")
+
+    def cell(row, column=0):
+        return table.get_accessible_at(row, column)
+
+    def checked(row):
+        return has_state(cell(row), Atspi.StateType.CHECKED)
+
+    for row, name in enumerate(EXPECTED_ROWS):
+        if "Toggle" not in action_names(cell(row)) or not checked(row):
+            raise Failure(f"row {name}: actions {action_names(cell(row))}, checked {checked(row)}")
+        for column in (1, 2):
+            if "Toggle" in action_names(cell(row, column)) or has_state(cell(row, column), Atspi.StateType.CHECKED):
+                raise Failure(f"row {name}, column {column} offers a check")
+
+    def toggle(row):
+        actions = action_names(cell(row))
+        cell(row).do_action(actions.index("Toggle"))
+
+    group = EXPECTED_ROWS.index("Pellidore II")
+    items = range(group, group + 1 + len(PRODUCTS["Pellidore II"][1]))
+    toggle(group)
+    wait_for("a group unchecked by its toggle, with its items", WINDOW_LIMIT,
+             lambda: not any(checked(row) for row in items), program)
+    toggle(group)
+    wait_for("a group checked again by its toggle, with its items", WINDOW_LIMIT,
+             lambda: all(checked(row) for row in items), program)
+
+
 def check_about_panel(session, program, app, window, artefacts):
     """Opens the About panel from the Edit menu, checks it, pictures it and closes it with a click."""
     bar = find_accessible(app, lambda n: n.get_role() == Atspi.Role.MENU_BAR)
@@ -422,6 +464,7 @@ def smoke(executable, artefacts, root):
         except Failure as failure:
             raise Failure(f"{failure}; listed {listed_rows(app)}, expected {EXPECTED_ROWS}") from None
         screenshot(session, window, artefacts / "smoke-main-window-listed.png")
+        check_checklist(program, app)
 
         check_about_panel(session, program, app, window, artefacts)
 
