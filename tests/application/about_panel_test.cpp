@@ -197,7 +197,8 @@ TEST(AboutPanelTest, TheTitleShowsWholeInTheFontTheProgramUses) {
              [](AboutPanel& panel) { panel.Hide(); });
 }
 
-// Shown on its own, the panel leaves no parent behind it: when it goes, the main window takes the focus again.
+// Shown on its own, the panel is still the main window's dialog for the desktop, and when it goes the main
+// window takes the focus again.
 TEST(AboutPanelTest, TheMainWindowHasTheFocusAgainAfterThePanel) {
   App app;
   app.SetMenuBar(&MenuBar1::Instance());
@@ -209,7 +210,11 @@ TEST(AboutPanelTest, TheMainWindowHasTheFocusAgainAfterThePanel) {
   mainNative->activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(mainNative));
 
-  const auto panelActive = [](AboutPanel& panel) { EXPECT_TRUE(QTest::qWaitForWindowActive(panel.NativeHandle())); };
+  // While shown, the desktop knows it as the main window's dialog.
+  const auto panelActive = [mainNative](AboutPanel& panel) {
+    EXPECT_TRUE(QTest::qWaitForWindowActive(panel.NativeHandle()));
+    EXPECT_EQ(panel.NativeHandle()->windowHandle()->transientParent(), mainNative->windowHandle());
+  };
   const std::function<void(AboutPanel&)> endings[] = {
       [](AboutPanel& panel) { panel.NativeHandle()->close(); },
       [](AboutPanel& panel) { PressAt(panel, QPoint(5, 5)); },

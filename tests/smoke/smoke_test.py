@@ -24,6 +24,7 @@ import subprocess
 import sys
 import tempfile
 import time
+import warnings
 from pathlib import Path
 
 import gi
@@ -326,7 +327,10 @@ def descendants(node, depth=0):
 
 def action_names(node):
     try:
-        return [node.get_action_name(i) for i in range(node.get_n_actions())]
+        # Debian 12's bindings mark this deprecated, yet offer no other way to name an action.
+        with warnings.catch_warnings():
+            warnings.simplefilter("ignore", DeprecationWarning)
+            return [node.get_action_name(i) for i in range(node.get_n_actions())]
     except (gi.repository.GLib.Error, NotImplementedError):
         return []
 
@@ -398,6 +402,10 @@ def check_about_panel(session, program, app, window, artefacts):
     if len(hints) < 2 or not hints[0] & MWM_HINTS_FUNCTIONS or not hints[1] & MWM_FUNC_CLOSE \
             or hints[1] & (MWM_FUNC_MINIMIZE | MWM_FUNC_MAXIMIZE):
         raise Failure(f"the About panel asks its frame for more than a close button: Motif hints {hints}")
+    # And the window manager knows it as the main window's dialog, which it frames as one.
+    owner = session.run(["xprop", "-id", panel, "WM_TRANSIENT_FOR"]).stdout.strip()
+    if owner.split()[-1:] != [hex(int(window))]:
+        raise Failure(f"the About panel is no dialog of the main window for the desktop: WM_TRANSIENT_FOR {owner}")
     texts = wait_for("the About panel's texts", WINDOW_LIMIT,
                      lambda: (lambda names: all(t in names for t in ABOUT_TEXTS) and names)(label_names(dialog)),
                      program)

@@ -7,6 +7,7 @@
 #include <QMouseEvent>
 #include <QPixmap>
 #include <QToolBar>
+#include <QWindow>
 
 #include "platform/system/Scheduler.h"
 #include "platform/ui/Application.h"
@@ -198,9 +199,26 @@ bool Window::IsVisible() const {
   return native_->isVisible();
 }
 
+namespace {
+
+// The application's main window while it is on screen, when it is another than this one.
+Window* OtherMainWindow(const Window* window) {
+  Application* app = Application::Instance();
+  Window* main = app != nullptr && !app->IsQuitting() ? app->MainWindow() : nullptr;
+  return main != nullptr && main != window && main->IsVisible() ? main : nullptr;
+}
+
+}  // namespace
+
 void Window::ShowModal() {
   AssertMainThread("Window::ShowModal");
   native_->setWindowModality(Qt::ApplicationModal);
+  // Shown on its own, the window still tells the desktop whose dialog it is: a window manager then frames it
+  // as one, without minimise or maximise buttons whatever it makes of the frame hints, and keeps it above.
+  if (Window* main = OtherMainWindow(this)) {
+    native_->winId();
+    native_->windowHandle()->setTransientParent(main->native_->windowHandle());
+  }
   Show();
   if (native_->isVisible()) {
     QEventLoop loop;
@@ -210,10 +228,8 @@ void Window::ShowModal() {
   }
   if (native_->isVisible()) return;
   native_->setWindowModality(Qt::NonModal);
-  // Shown on its own, the window has no parent that the desktop would give the focus back to when it goes.
-  Application* app = Application::Instance();
-  Window* main = app != nullptr && !app->IsQuitting() ? app->MainWindow() : nullptr;
-  if (main != nullptr && main != this && main->IsVisible()) {
+  // The desktop need not give the focus back to the window below when this one goes.
+  if (Window* main = OtherMainWindow(this)) {
     main->native_->raise();
     main->native_->activateWindow();
   }
