@@ -208,6 +208,36 @@ TEST_F(ListFixture, HiddenColumnsKeepTheirTextsAndStarColumnsShareTheWidth) {
   EXPECT_LE(std::abs(list_->ColumnWidth(0) - list_->ColumnWidth(2)), 2);
 }
 
+// A column of width 0 is no part of the view's model; showing other columns later keeps what the user had
+// expanded and selected, and tells the owner of no change.
+TEST_F(ListFixture, ChangingTheShownColumnsKeepsExpansionAndSelection) {
+  list_->SetHeadings(Texts({"h0", "h1", "h2", "h3", "h4", "h5"}));
+  list_->OnExpandRow([&](int row) { list_->AddRow(list_->Cell(row, 0) + QStringLiteral("/item")); });
+  int changes = 0;
+  list_->OnChange([&] { ++changes; });
+  list_->AddFolder(QStringLiteral("a"));
+  list_->AddRow(QStringLiteral("b"));
+  list_->SetExpanded(0, true);
+  list_->SetCell(1, 2, QStringLiteral("two"));
+  list_->SetCell(1, 4, QStringLiteral("four"));
+  list_->SetListIndex(1);
+  changes = 0;
+
+  list_->SetColumnWidths(QStringLiteral("*,0,*,0,*,0"));
+  QAbstractItemModel* model = list_->Model();
+  ASSERT_EQ(model->columnCount(), 3);
+  EXPECT_EQ(model->headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("h2"));
+  EXPECT_EQ(model->index(0, 2, model->index(0, 0)).data().toString(), QStringLiteral("four"));
+  EXPECT_EQ(list_->ColumnWidth(1), 0);
+  EXPECT_GT(list_->ColumnWidth(4), 0);
+  EXPECT_TRUE(list_->NativeHandle()->isExpanded(model->index(0, 0)));
+  EXPECT_EQ(list_->ListIndex(), 1);
+  EXPECT_EQ(changes, 0);
+  EXPECT_EQ(list_->Cell(1, 1), QString());
+  list_->SetCell(1, 1, QStringLiteral("one"));
+  EXPECT_EQ(list_->Cell(1, 1), QStringLiteral("one"));
+}
+
 TEST_F(ListFixture, TheBackgroundHandlerPaintsTheCellsItIsAskedFor) {
   const QColor band(237, 243, 254);
   list_->OnCellBackgroundPaint([&](platform::Graphics& g, int row, int) {
