@@ -65,12 +65,10 @@ void Thread2::MoveOne(const RemovalGuard& guard, const platform::Dictionary& rec
   // Trash's deletion date comes along, so that the script needs no process of its own to tell the time.
   const QByteArray date = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")).toLatin1();
   const auto status = Globals::gRunBundleScript(QStringLiteral("deleteFolderItem"), {bytes, *location, date});
-  if (!status) {
-    pWin1->NotMoved(path, QStringLiteral("file not found."));
-  } else if (*status == kScriptChanged) {
+  if (status == kScriptChanged) {
     pWin1->NotMoved(path, kRefusedChanged);
-  } else if (*status != 0) {
-    pWin1->NotMoved(path, QStringLiteral("error code: ") + QString::number(*status));
+  } else if (const QString failure = Globals::gScriptFailureText(status); !failure.isEmpty()) {
+    pWin1->NotMoved(path, failure);
   }
 }
 

@@ -188,12 +188,10 @@ void Window1::RevealFile() {
   if (row < 0) return;
   const QString path = Listbox1()->Cell(row, 5);
   const auto status = Globals::gRunBundleScript(QStringLiteral("revealFolderItem"), {platform::EncodeName(path)});
-  if (!status) {
-    platform::MsgBox(QStringLiteral("file not found."));
-  } else if (*status == kNothingCouldShow) {
+  if (status == kNothingCouldShow) {
     platform::MsgBox(NothingCouldShow(HoldingFolder(path)));
-  } else if (*status != 0) {
-    platform::MsgBox(QStringLiteral("error code: ") + QString::number(*status));
+  } else if (const QString failure = Globals::gScriptFailureText(status); !failure.isEmpty()) {
+    platform::MsgBox(failure);
   }
 }
 

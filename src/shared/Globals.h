@@ -105,6 +105,9 @@ void gShellAppleScript(const QString& scriptName, const QString& argument1, cons
 // (127 when the shell cannot start, 128 and the signal when one ended it), or none when the script is missing.
 // The removal gathers its failures into one report instead.
 std::optional<int> gRunBundleScript(const QString& scriptName, const QList<QByteArray>& arguments);
+// What the runner tells of a run that failed: "file not found." for a missing script, "error code: " and the
+// status for any other; empty for a run that ended well.
+QString gScriptFailureText(const std::optional<int>& status);
 // Every script moves or shows one item and ends in well under a second; one that hangs (a trash command stuck
 // on a dead mount) would otherwise hold a removal, and the quit that waits for it, for ever.
 inline constexpr std::chrono::seconds kScriptTimeLimit{30};

@@ -52,13 +52,16 @@ std::optional<int> gRunBundleScript(const QString& scriptName, const QList<QByte
   return StatusOf(run);
 }
 
+QString gScriptFailureText(const std::optional<int>& status) {
+  if (!status) return QStringLiteral("file not found.");
+  if (*status != 0) return QStringLiteral("error code: ") + QString::number(*status);
+  return {};
+}
+
 void gShellAppleScript(const QString& scriptName, const QString& argument1, const QString& argument2) {
-  const auto status = gRunBundleScript(scriptName, ScriptArguments(scriptName, argument1, argument2));
-  if (!status) {
-    platform::MsgBox(QStringLiteral("file not found."));
-  } else if (*status != 0) {
-    platform::MsgBox(QStringLiteral("error code: ") + QString::number(*status));
-  }
+  const QString failure =
+      gScriptFailureText(gRunBundleScript(scriptName, ScriptArguments(scriptName, argument1, argument2)));
+  if (!failure.isEmpty()) platform::MsgBox(failure);
 }
 
 void SetScriptTimeLimitForTesting(std::optional<std::chrono::milliseconds> limit) {

@@ -31,11 +31,6 @@ std::optional<QByteArray> Resolved(const QByteArray& path) {
   return QByteArray(buffer);
 }
 
-QByteArray WithoutTrailingSlashes(QByteArray path) {
-  while (path.size() > 1 && path.endsWith('/')) path.chop(1);
-  return path;
-}
-
 // "." and ".." folded by text, as a tool that takes the path apart by its names would read it.
 QByteArray FoldedByText(const QByteArray& path) {
   QList<QByteArray> names;
@@ -52,7 +47,7 @@ QByteArray FoldedByText(const QByteArray& path) {
 
 void AddPlace(std::vector<QByteArray>& list, const QByteArray& path) {
   if (!path.startsWith('/')) return;
-  list.push_back(WithoutTrailingSlashes(path));
+  list.push_back(platform::WithoutTrailingSlashes(path));
   if (const auto resolved = Resolved(path)) list.push_back(*resolved);
 }
 
@@ -253,7 +248,8 @@ std::optional<QByteArray> RemovalGuard::Admit(const QByteArray& path) const {
   for (const QByteArray& each : paths) {
     // An item whose folder cannot be resolved cannot be judged, so it is not moved.
     const auto location = Location(each);
-    if (!location || CoversLocation(WithoutTrailingSlashes(each)) || CoversLocation(*location)) return std::nullopt;
+    if (!location || CoversLocation(platform::WithoutTrailingSlashes(each)) || CoversLocation(*location))
+      return std::nullopt;
     struct stat st {};
     if (::lstat(location->constData(), &st) == 0) {
       if (user_ != 0 && st.st_uid != user_) return std::nullopt;
@@ -269,7 +265,7 @@ std::optional<QByteArray> RemovalGuard::Admit(const QByteArray& path) const {
 
 // A last name "." or ".." is no link and names a folder above, which is resolved with the rest.
 std::optional<QByteArray> RemovalGuard::Location(QByteArray path) const {
-  path = WithoutTrailingSlashes(path);
+  path = platform::WithoutTrailingSlashes(path);
   const qsizetype slash = path.lastIndexOf('/');
   if (slash < 0) return std::nullopt;
   const QByteArray name = path.mid(slash + 1);

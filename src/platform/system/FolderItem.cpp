@@ -110,6 +110,11 @@ unsigned char AsciiLower(unsigned char c) { return c >= 'A' && c <= 'Z' ? static
 
 }  // namespace
 
+QByteArray WithoutTrailingSlashes(QByteArray path) {
+  while (path.size() > 1 && path.endsWith('/')) path.chop(1);
+  return path;
+}
+
 bool EqualsIgnoringAsciiCase(QByteArrayView a, QByteArrayView b) {
   if (a.size() != b.size()) return false;
   for (qsizetype i = 0; i < a.size(); ++i) {

@@ -20,6 +20,9 @@ namespace platform {
 // any bytes a file system can hold.
 bool EqualsIgnoringAsciiCase(QByteArrayView a, QByteArrayView b);
 
+// A path as it names its item: a folder's trailing "/"s dropped, "/" itself kept.
+QByteArray WithoutTrailingSlashes(QByteArray path);
+
 class FolderListing;
 class ItemPass;
 

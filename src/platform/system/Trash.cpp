@@ -17,11 +17,6 @@ namespace {
 // An info file is a few lines; anything larger is not one of ours.
 constexpr qint64 kMaxInfoBytes = 64 * 1024;
 
-QByteArray WithoutTrailingSlashes(QByteArray path) {
-  while (path.size() > 1 && path.endsWith('/')) path.chop(1);
-  return path;
-}
-
 // The original path an info file records, its percent-encoding undone; empty when it records none.
 QByteArray RecordedPath(const QByteArray& info) {
   for (const QByteArray& line : info.split('\n')) {
