@@ -10,6 +10,8 @@
 #include <iterator>
 #include <string>
 
+#include "platform/system/MountTable.h"
+
 namespace search {
 
 namespace {
@@ -67,19 +69,11 @@ constexpr long kSearchable[] = {
 
 // The type the mount table gives the device, "" when it cannot be read.
 std::string MountType(dev_t dev) {
-  std::ifstream table("/proc/self/mountinfo");
+  std::ifstream file("/proc/self/mountinfo");
+  const std::string table((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
   const std::string device = std::to_string(major(dev)) + ':' + std::to_string(minor(dev));
-  std::string line;
-  while (std::getline(table, line)) {
-    // id, parent, major:minor, root, mount point, options, optional fields up to "-", type, source.
-    std::size_t at = line.find(' ');
-    if (at == std::string::npos) continue;
-    at = line.find(' ', at + 1);
-    if (at == std::string::npos || line.compare(at + 1, device.size() + 1, device + ' ') != 0) continue;
-    const std::size_t dash = line.find(" - ");
-    if (dash == std::string::npos) continue;
-    const std::size_t start = dash + 3;
-    return line.substr(start, line.find(' ', start) - start);
+  for (const platform::MountEntry& entry : platform::ParseMountTable(table)) {
+    if (entry.device == device && !entry.type.empty()) return entry.type;
   }
   return {};
 }

@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "platform/system/Bundle.h"
+#include "platform/system/MountTable.h"
 #include "platform/system/SpecialFolders.h"
 #include "platform/system/Trash.h"
 
@@ -72,24 +73,6 @@ QByteArray ReadTable(const char* path) {
   }
   ::close(fd);
   return data;
-}
-
-// The mount table writes a blank, a tab, a line feed and a backslash in a path as \ooo.
-QByteArray UnescapedMountPath(const QByteArray& field) {
-  QByteArray path;
-  for (qsizetype i = 0; i < field.size(); ++i) {
-    if (field[i] == '\\' && i + 3 < field.size() && field[i + 1] >= '0' && field[i + 1] <= '3') {
-      bool ok = false;
-      const int code = field.mid(i + 1, 3).toInt(&ok, 8);
-      if (ok) {
-        path.append(static_cast<char>(code));
-        i += 3;
-        continue;
-      }
-    }
-    path.append(field[i]);
-  }
-  return path;
 }
 
 QByteArray VariableFolder(const char* name) {
@@ -155,11 +138,9 @@ bool RemovalGuard::Holds(const QByteArray& outer, const QByteArray& inner) {
 
 QList<QByteArray> RemovalGuard::MountPointsIn(QByteArrayView table) {
   QList<QByteArray> points;
-  for (const QByteArrayView line : QByteArray::fromRawData(table.data(), table.size()).split('\n')) {
-    // id, parent, device, root, mount point, ...: fields split by single blanks.
-    const QList<QByteArray> fields = line.toByteArray().split(' ');
-    if (fields.size() <= 4) continue;
-    QByteArray point = UnescapedMountPath(fields[4]);
+  for (const platform::MountEntry& entry :
+       platform::ParseMountTable(std::string_view(table.data(), static_cast<size_t>(table.size())))) {
+    QByteArray point(entry.point.data(), static_cast<qsizetype>(entry.point.size()));
     if (point.startsWith('/') && !point.contains('\0')) points.push_back(std::move(point));
   }
   return points;

@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstdint>
 
+#include "platform/system/MountTable.h"
 #include "platform/system/TextEncoding.h"
 
 namespace abscommand {
@@ -19,8 +20,6 @@ namespace abscommand {
 namespace {
 
 using Components = std::vector<std::string>;
-
-bool IsOctal(char c) { return c >= '0' && c <= '7'; }
 
 char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -41,31 +40,6 @@ int HexValue(char c, bool allowUpper) {
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   if (allowUpper && c >= 'A' && c <= 'F') return c - 'A' + 10;
   return -1;
-}
-
-// The mount table escapes blanks, tabs, line ends and backslashes as \ooo.
-std::string UnescapeMountField(std::string_view field) {
-  std::string out;
-  for (size_t i = 0; i < field.size(); ++i) {
-    if (field[i] == '\\' && i + 3 < field.size() && IsOctal(field[i + 1]) && IsOctal(field[i + 2]) &&
-        IsOctal(field[i + 3])) {
-      out += static_cast<char>(((field[i + 1] - '0') << 6) | ((field[i + 2] - '0') << 3) | (field[i + 3] - '0'));
-      i += 3;
-    } else {
-      out += field[i];
-    }
-  }
-  return out;
-}
-
-std::vector<std::string_view> Fields(std::string_view line) {
-  std::vector<std::string_view> fields;
-  while (!line.empty()) {
-    const size_t blank = line.find(' ');
-    if (blank != 0) fields.push_back(line.substr(0, blank));
-    line = blank == std::string_view::npos ? std::string_view() : line.substr(blank + 1);
-  }
-  return fields;
 }
 
 // File systems that come from a device but hold software, not a user's disk: package images.
@@ -325,16 +299,10 @@ static bool IsPlainMountPoint(std::string_view point) {
 
 std::vector<Mount> ParseMountInfo(std::string_view text) {
   std::vector<Mount> mounts;
-  while (!text.empty()) {
-    const size_t end = text.find('\n');
-    const std::vector<std::string_view> fields = Fields(text.substr(0, end));
-    text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
-    // id, parent, device, root, mount point, options, optional fields up to "-", type, source.
-    const auto dash = fields.size() > 6 ? std::find(fields.begin() + 6, fields.end(), "-") : fields.end();
-    if (dash == fields.end() || fields.end() - dash < 3) continue;
-    Mount mount{UnescapeMountField(fields[4]), UnescapeMountField(fields[3]), UnescapeMountField(dash[1]),
-                UnescapeMountField(dash[2])};
-    if (IsPlainMountPoint(mount.point)) mounts.push_back(std::move(mount));
+  for (platform::MountEntry& entry : platform::ParseMountTable(text)) {
+    // Fields are never empty, so an empty type is a line without its part after the "-".
+    if (entry.type.empty() || !IsPlainMountPoint(entry.point)) continue;
+    mounts.push_back({std::move(entry.point), std::move(entry.root), std::move(entry.type), std::move(entry.source)});
   }
   return mounts;
 }
