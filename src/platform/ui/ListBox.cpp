@@ -37,27 +37,46 @@ void TreeView::drawBranches(QPainter* painter, const QRect& rect, const QModelIn
   QTreeView::drawBranches(painter, rect, index);
 }
 
+namespace {
+
+// A column's width as the owner gives it: points, a percentage of the list's width, or ("*" or anything
+// else) a share of what those leave.
+struct GivenWidth {
+  enum class Kind { Share, Points, Percent };
+  Kind kind = Kind::Share;
+  double value = 0;
+
+  static GivenWidth Parse(const QString& part) {
+    bool ok = false;
+    if (part.endsWith(QLatin1Char('%'))) {
+      const double percent = part.chopped(1).toDouble(&ok);
+      if (ok && percent >= 0) return {Kind::Percent, percent};
+    } else if (!part.isEmpty() && part != QLatin1String("*")) {
+      const int points = part.toInt(&ok);
+      if (ok && points >= 0) return {Kind::Points, static_cast<double>(points)};
+    }
+    return {};
+  }
+
+  // A column is left out of the view only when its width is given as 0; one that a narrow window squeezes
+  // to nothing stays.
+  bool Hides() const { return kind != Kind::Share && value == 0; }
+  // In pixels of the list's width; -1 for a share.
+  int Pixels(int available) const {
+    if (kind == Kind::Percent) return static_cast<int>(available * value / 100.0);
+    return kind == Kind::Points ? static_cast<int>(value) : -1;
+  }
+};
+
+}  // namespace
+
 void ListBox::Impl::ApplyWidths() {
   const QStringList parts = widths.split(QLatin1Char(','));
-  // A column is left out of the view only when its width is given as 0; one that a narrow window
-  // squeezes to nothing stays.
+  std::vector<GivenWidth> given;
   std::vector<int> wanted;
-  std::vector<double> given(static_cast<std::size_t>(columns), -1);  // -1: a share of what is left
   for (int column = 0; column < columns; ++column) {
-    const QString part = column < parts.size() ? parts[column].trimmed() : QString();
-    bool ok = false;
-    double value = -1;
-    if (part.endsWith(QLatin1Char('%'))) {
-      value = part.chopped(1).toDouble(&ok);
-      if (ok && value < 0) ok = false;
-      if (ok) value = -2 - value;  // a percentage, told apart from points
-    } else if (!part.isEmpty() && part != QLatin1String("*")) {
-      value = part.toInt(&ok);
-      if (ok && value < 0) ok = false;
-    }
-    if (!ok) value = -1;
-    given[static_cast<std::size_t>(column)] = value;
-    if (value != 0 && value != -2) wanted.push_back(column);
+    given.push_back(GivenWidth::Parse(column < parts.size() ? parts[column].trimmed() : QString()));
+    if (!given.back().Hides()) wanted.push_back(column);
   }
   if (wanted.empty()) wanted.push_back(0);
   if (wanted != shown) ShowColumns(std::move(wanted));
@@ -69,13 +88,7 @@ void ListBox::Impl::ApplyWidths() {
   int used = 0;
   int shares = 0;
   for (std::size_t i = 0; i < shown.size(); ++i) {
-    const double value = given[static_cast<std::size_t>(shown[i])];
-    int width = -1;
-    if (value <= -2) {
-      width = static_cast<int>(available * (-2 - value) / 100.0);
-    } else if (value >= 0) {
-      width = static_cast<int>(value);
-    }
+    const int width = given[static_cast<std::size_t>(shown[i])].Pixels(available);
     if (width >= 0) {
       fixed[i] = width;
       used += width;

@@ -183,10 +183,11 @@ class ListAccessible : public QAccessibleWidget, public QAccessibleTableInterfac
   QAccessibleInterface* child(int index) const override {
     if (!isValid() || index < 0 || index >= childCount()) return nullptr;
     const int columns = columnCount();
-    if (index < HeaderRows() * columns) return Remember(index, nullptr, index);
+    if (index < HeaderRows() * columns) return Remember(index, QModelIndex());
     const int row = index / columns - HeaderRows();
     const int column = index % columns;
-    return Remember(index, &row, column);
+    const QModelIndex cell = RowAt(row).siblingAtColumn(column);
+    return cell.isValid() ? Remember(index, cell) : nullptr;
   }
 
   int indexOfChild(const QAccessibleInterface* child) const override {
@@ -291,28 +292,22 @@ class ListAccessible : public QAccessibleWidget, public QAccessibleTableInterfac
     return (HeaderRows() + Cell::RowOf(View()->Owner(), index)) * columnCount() + index.column();
   }
 
-  // The interface for a child, the same one as long as its place shows the same cell: a screen reader
-  // keeps what it was given, so a cell has one identity for as long as it stays where it is.
-  QAccessibleInterface* Remember(int index, const int* row, int column) const {
-    QModelIndex wanted;
-    if (row != nullptr) {
-      wanted = RowAt(*row).siblingAtColumn(column);
-      if (!wanted.isValid()) return nullptr;
-    }
+  // The interface for a child: the heading of the section at that index when the cell is invalid, else the
+  // cell. It stays the same one as long as its place shows the same cell: a screen reader keeps what it was
+  // given, so a cell has one identity for as long as it stays where it is.
+  QAccessibleInterface* Remember(int index, const QModelIndex& cell) const {
     const auto found = children_.constFind(index);
     if (found != children_.constEnd()) {
       QAccessibleInterface* known = QAccessible::accessibleInterface(*found);
-      const auto* cell = dynamic_cast<const Cell*>(known);
-      const auto* header = dynamic_cast<const HeaderCell*>(known);
-      if ((row != nullptr && cell != nullptr && cell->Index() == wanted) ||
-          (row == nullptr && header != nullptr && header->Section() == column)) {
-        return known;
-      }
+      const auto* knownCell = dynamic_cast<const Cell*>(known);
+      const bool same = cell.isValid() ? knownCell != nullptr && knownCell->Index() == cell
+                                       : dynamic_cast<const HeaderCell*>(known) != nullptr;
+      if (same) return known;
       QAccessible::deleteAccessibleInterface(*found);
       children_.erase(found);
     }
     QAccessibleInterface* made =
-        row != nullptr ? static_cast<QAccessibleInterface*>(new Cell(View(), wanted)) : new HeaderCell(View(), column);
+        cell.isValid() ? static_cast<QAccessibleInterface*>(new Cell(View(), cell)) : new HeaderCell(View(), index);
     children_.insert(index, QAccessible::registerAccessibleInterface(made));
     return made;
   }
