@@ -4,13 +4,29 @@
 #include <QString>
 #include <QStringList>
 #include <QUrl>
+#include <memory>
 #include <vector>
 
+#include "application/App.h"
+#include "application/Startup.h"
+#include "mainwindow/Window1.h"
 #include "platform/system/Bundle.h"
 #include "platform/ui/Application.h"
+#include "shared/Globals.h"
 #include "support/TempTree.h"
 
 namespace app_test {
+
+// The application as the process opens it, its catalogue read and its main window shown; the event loop is
+// the test's to run.
+inline std::unique_ptr<App> OpenAsTheProcessDoes() {
+  Globals::gItem.clear();
+  std::unique_ptr<App> app = Startup::NewAppInstance();
+  Startup::ApplicationAddMenuHandlers(*app);
+  app->Open();
+  Startup::MakeDefaultView(*app, &Window1::OpenMainWindow);
+  return app;
+}
 
 inline const QString kBundleExe = QStringLiteral("Apps/TAVON Uninstaller.app/Contents/MacOS/tavon-uninstaller");
 inline const QString kResources = QStringLiteral("Apps/TAVON Uninstaller.app/Contents/Resources");

@@ -6,6 +6,7 @@
 #include <QStyle>
 #include <QStyleOptionButton>
 
+#include "AppTestKit.h"
 #include "application/App.h"
 #include "application/Startup.h"
 #include "mainwindow/Window1.h"
@@ -40,11 +41,7 @@ TEST(FixedTextsTest, TheMainWindowsCheckBoxShowsItsWholeCaption) {
   testing_support::TempTree tree;
   testing_support::ScopedHome home(tree);
   platform::ScopedScriptedDialogs dialogs;
-  Globals::gItem.clear();
-  auto app = Startup::NewAppInstance();
-  Startup::ApplicationAddMenuHandlers(*app);
-  app->Open();
-  Startup::MakeDefaultView(*app, &Window1::OpenMainWindow);
+  auto app = app_test::OpenAsTheProcessDoes();
   auto* window = static_cast<Window1*>(app->MainWindow());
   ASSERT_NE(window, nullptr);
   QCoreApplication::processEvents();

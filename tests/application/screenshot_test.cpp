@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QTimer>
 
+#include "AppTestKit.h"
 #include "application/AboutPanel.h"
 #include "application/App.h"
 #include "application/MenuBar1.h"
@@ -63,11 +64,7 @@ TEST(ScreenshotTest, TheStartedProgramIsSavedAsPictures) {
   testing_support::TempTree tree;
   testing_support::ScopedHome home(tree);  // the toolbar reads its saved arrangement from here
   platform::ScopedScriptedDialogs dialogs;
-  Globals::gItem.clear();
-  auto app = Startup::NewAppInstance();
-  Startup::ApplicationAddMenuHandlers(*app);
-  app->Open();
-  Startup::MakeDefaultView(*app, &Window1::OpenMainWindow);
+  auto app = app_test::OpenAsTheProcessDoes();
 
   EXPECT_TRUE(dialogs->Messages().empty());
   EXPECT_EQ(Globals::gItem.size(), 6u);
