@@ -251,6 +251,8 @@ TEST_F(ListFixture, TheBackgroundHandlerPaintsTheCellsItIsAskedFor) {
   for (int i = 0; i < 4; ++i) list_->AddRow(QString());
   list_->FlushPendingRows();
   Settle();
+  // The list has the focus, whose frame tints its current row.
+  list_->NativeHandle()->selectionModel()->clearCurrentIndex();
   const QImage image = list_->NativeHandle()->viewport()->grab().toImage();
   for (int row = 0; row < 4; ++row) {
     const QRect cell = list_->CellRect(row, 1);

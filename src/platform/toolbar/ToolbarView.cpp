@@ -6,6 +6,7 @@
 #include <QActionGroup>
 #include <QEvent>
 #include <QKeyEvent>
+#include <QMainWindow>
 #include <QMenu>
 #include <QPainter>
 #include <QTimer>
@@ -58,6 +59,21 @@ void SendAction(const Id& target, const objc::Sel& action, const Id& sender) {
   Guarded([&] { objc::Send(target, action, {sender}); });
 }
 
+// The first control of the window's content that Tab reaches.
+QWidget* FirstContentControl(QWidget* inWindow) {
+  auto* window = qobject_cast<QMainWindow*>(inWindow->window());
+  QWidget* content = window != nullptr ? window->centralWidget() : nullptr;
+  if (content == nullptr) return nullptr;
+  for (QWidget* next = content->nextInFocusChain(); next != nullptr && next != content;
+       next = next->nextInFocusChain()) {
+    if (content->isAncestorOf(next) && next->isEnabled() && next->isVisible() &&
+        (next->focusPolicy() & Qt::TabFocus) != 0) {
+      return next;
+    }
+  }
+  return nullptr;
+}
+
 // A button of the toolbar that the keyboard and assistive technology work as the mouse does. Tab reaches
 // it, while a mouse click leaves the focus where the user had it; Return and Enter press it as Space does.
 class ToolbarButton : public QToolButton {
@@ -68,6 +84,19 @@ class ToolbarButton : public QToolButton {
   }
 
  protected:
+  // A command started from the keyboard switches its own button off, and often its neighbours: the focus
+  // goes to the window's content then, not on along the buttons to one that does something else (such as
+  // clearing the list) on the next key, and it is there when the command's run ends.
+  bool focusNextPrevChild(bool next) override {
+    if (!isEnabled() && window()->focusWidget() == this) {
+      if (QWidget* control = FirstContentControl(this)) {
+        control->setFocus(Qt::OtherFocusReason);
+        return true;
+      }
+    }
+    return QToolButton::focusNextPrevChild(next);
+  }
+
   void keyPressEvent(QKeyEvent* event) override {
     const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
     if (!enter || (event->modifiers() & ~Qt::KeypadModifier) != 0) {

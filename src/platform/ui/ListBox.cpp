@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QFocusEvent>
 #include <QHeaderView>
 #include <QPainter>
 #include <QResizeEvent>
@@ -35,6 +36,27 @@ void TreeView::drawBranches(QPainter* painter, const QRect& rect, const QModelIn
     impl_.PaintBackground(painter, rect, index.siblingAtColumn(0));
   }
   QTreeView::drawBranches(painter, rect, index);
+}
+
+// The keyboard's place in the list is shown from the moment the list has the focus, not only after the first
+// arrow key: the selected row, else the first one, becomes current (without being selected), and its frame
+// is drawn. A click makes the row it hits current itself.
+void TreeView::focusInEvent(QFocusEvent* event) {
+  QTreeView::focusInEvent(event);
+  if (event->reason() != Qt::MouseFocusReason) MarkCurrentRow();
+}
+
+// The focus may come to the list while it is empty, as when a run started from the keyboard takes it.
+void TreeView::rowsInserted(const QModelIndex& parent, int start, int end) {
+  QTreeView::rowsInserted(parent, start, end);
+  if (hasFocus()) MarkCurrentRow();
+}
+
+void TreeView::MarkCurrentRow() {
+  if (currentIndex().isValid() || model() == nullptr) return;
+  QModelIndex row = selectionModel()->selectedRows().value(0);
+  if (!row.isValid()) row = model()->index(0, 0);
+  if (row.isValid()) selectionModel()->setCurrentIndex(row, QItemSelectionModel::NoUpdate);
 }
 
 namespace {
@@ -151,6 +173,7 @@ ListBox::ListBox(Window& window, int left, int top, int width, int height, int c
   view->setSelectionBehavior(QAbstractItemView::SelectRows);
   view->setEditTriggers(QAbstractItemView::NoEditTriggers);
   view->setUniformRowHeights(true);
+  view->setAllColumnsShowFocus(true);
   view->setRootIsDecorated(true);
   view->setAnimated(false);
   view->setIconSize(QSize(kPictureSize, kPictureSize));

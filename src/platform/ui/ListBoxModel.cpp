@@ -102,8 +102,7 @@ QVariant ListModel::headerData(int section, Qt::Orientation orientation, int rol
 
 void CellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
   QStyleOptionViewItem own(option);
-  // The current row shows no frame of its own: the selection alone is marked, as the desktop the system
-  // came from does.
+  // A cell shows no frame of its own: while the list has the focus, the view frames the current row whole.
   own.state &= ~QStyle::State_HasFocus;
   // A handler that drew the whole background takes the place of the list's, the highlight included.
   if (impl_.PaintBackground(painter, option.rect, index)) own.state &= ~QStyle::State_Selected;

@@ -126,8 +126,12 @@ class TreeView : public QTreeView {
  protected:
   void resizeEvent(QResizeEvent* event) override;
   void drawBranches(QPainter* painter, const QRect& rect, const QModelIndex& index) const override;
+  void focusInEvent(QFocusEvent* event) override;
+  void rowsInserted(const QModelIndex& parent, int start, int end) override;
 
  private:
+  void MarkCurrentRow();
+
   ListBox::Impl& impl_;
 };
 
