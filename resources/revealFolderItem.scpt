@@ -1,7 +1,8 @@
 #!/bin/sh
 # revealFolderItem PATH
 # Asks the file manager to show the item selected. Without one that answers on the session bus, opens the
-# folder that holds the item; the item itself is never opened, since that could run it.
+# folder that holds the item with the desktop's application for folders; the item itself is never opened,
+# since that could run it.
 # Status: 0 shown (or being shown), 2 refused, 3 nothing could show the folder.
 set -u
 
@@ -52,11 +53,43 @@ parent=${bare%/*}
 if gio open "$parent" >/dev/null 2>&1; then
   exit 0
 fi
+
+# Whether the desktop names an application for folders whose desktop file is there. Without one the opener
+# has no way to show a folder: it tries what else it knows and gives up only seconds later, by which time
+# the wait below would have taken it for showing the folder.
+folder_handler_exists() {
+  command -v xdg-mime >/dev/null 2>&1 || return 1
+  handler=$(xdg-mime query default inode/directory 2>/dev/null) || return 1
+  newline='
+'
+  handler=${handler%%"$newline"*}
+  case $handler in
+    *.desktop) ;;
+    *) return 1 ;;
+  esac
+  case $handler in
+    */* | .*) return 1 ;;
+  esac
+  data_dirs=${XDG_DATA_HOME:-${HOME:-/nonexistent}/.local/share}:${XDG_DATA_DIRS:-/usr/local/share:/usr/share}
+  saved_ifs=$IFS
+  IFS=:
+  for dir in $data_dirs; do
+    # A desktop file in a folder of its own is named with a "-" in place of the "/".
+    if [ -f "$dir/applications/$handler" ] || [ -f "$dir/applications/${handler%%-*}/${handler#*-}" ]; then
+      IFS=$saved_ifs
+      return 0
+    fi
+  done
+  IFS=$saved_ifs
+  return 1
+}
+
 command -v xdg-open >/dev/null 2>&1 || exit "$nothing_could_show"
+folder_handler_exists || exit "$nothing_could_show"
 
 # Some desktops run the opener in the foreground until its window closes, so it is not waited for to the end.
-# An opener that fails does so at once (no handler for folders, no display), so one still running after a
-# short while is taken to be showing the folder. TAVON_REVEAL_WAIT_MS sets that while in milliseconds.
+# With an application for folders, an opener that fails does so at once (no display), so one still running
+# after a short while is taken to be showing the folder. TAVON_REVEAL_WAIT_MS sets that while in milliseconds.
 # Anything but a plain count under ten seconds (a leading zero would be read as octal) keeps the default.
 wait_ms=${TAVON_REVEAL_WAIT_MS:-1500}
 case $wait_ms in

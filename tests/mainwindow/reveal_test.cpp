@@ -108,6 +108,10 @@ TEST_F(RevealTest, TheUserHearsOnceWhenNothingCouldShowTheFolder) {
   const QString pidFile = tree_.Path(QStringLiteral("opener.pid"));
   const QByteArray keepsRunning = "echo $$ >'" + QFile::encodeName(pidFile) + "'\nwhile [ ! -e '" +
                                   QFile::encodeName(tree_.Path(QStringLiteral("never"))) + "' ]; do sleep 0.05; done\n";
+  // An opener with no way to show a folder gives up, but only long after the script's wait; here it gives up
+  // once the test has seen the click's answer.
+  const QString release = tree_.Path(QStringLiteral("release"));
+  const QByteArray failsLate = "while [ ! -e '" + QFile::encodeName(release) + "' ]; do sleep 0.05; done\nexit 3\n";
   const QString nothing =
       QStringLiteral("「") + folder +
       QStringLiteral("」を表示できませんでした。フォルダを表示できるアプリケーションが見つかりません。");
@@ -122,35 +126,52 @@ TEST_F(RevealTest, TheUserHearsOnceWhenNothingCouldShowTheFolder) {
   const QByteArray bin = QFile::encodeName(tree_.Path(QStringLiteral("bin")));
   const QByteArray withSystem = bin + ':' + qgetenv("PATH");
   const QByteArray withoutOpener = bin + ':' + QFile::encodeName(tree_.Path(QStringLiteral("tools")));
+  // The desktop's applications: one for folders lies in a folder of its own.
+  tree_.File(QStringLiteral("share/applications/files.desktop"), "[Desktop Entry]\n");
+  tree_.File(QStringLiteral("local/applications/vendor/folders.desktop"), "[Desktop Entry]\n");
 
   const std::string gdbus = "gdbus\n";
   const std::string gio = (QStringLiteral("gio open ") + folder + u'\n').toStdString();
+  const std::string query = "xdg-mime query default inode/directory\n";
   const std::string xdgOpen = (QStringLiteral("xdg-open ") + folder + u'\n').toStdString();
   struct Case {
     const char* name;
     bool bus;                          // a bus address is set, where no file manager answers
     std::optional<QByteArray> opener;  // the stand-in xdg-open's work; none: no opener on PATH
+    const char* handler;               // what the desktop names as the application for folders
     const char* waitMs;                // how long the script gives an opener that has not ended
     std::string calls;
     std::vector<QString> messages;
   };
   // An opener that ends is waited for to its end, so those cases may give it all the time there is.
   const Case cases[] = {
-      {"no answer on the bus, the opener fails", true, "exit 3\n", "9999", gdbus + gio + xdgOpen, {nothing}},
-      {"no session bus, the opener fails", false, "exit 3\n", "9999", gio + xdgOpen, {nothing}},
-      {"no opener at all", true, std::nullopt, "9999", gdbus + gio, {nothing}},
-      {"the opener shows it", true, "exit 0\n", "9999", gdbus + gio + xdgOpen, {}},
-      {"the opener is still showing it", true, keepsRunning, "100", gdbus + gio + xdgOpen, {}},
+      {"no answer on the bus, nothing for folders", true, failsLate, "", "100", gdbus + gio + query, {nothing}},
+      {"no session bus, nothing for folders", false, failsLate, "", "100", gio + query, {nothing}},
+      {"the application for folders has gone", true, failsLate, "gone.desktop", "100", gdbus + gio + query, {nothing}},
+      {"no opener at all", true, std::nullopt, "files.desktop", "9999", gdbus + gio, {nothing}},
+      {"the opener fails at once", true, "exit 3\n", "files.desktop", "9999", gdbus + gio + query + xdgOpen, {nothing}},
+      {"the opener shows it", true, "exit 0\n", "files.desktop", "9999", gdbus + gio + query + xdgOpen, {}},
+      {"the opener shows it with an application in a folder of its own",
+       false,
+       "exit 0\n",
+       "vendor-folders.desktop",
+       "9999",
+       gio + query + xdgOpen,
+       {}},
+      {"the opener is still showing it", true, keepsRunning, "files.desktop", "100", gdbus + gio + query + xdgOpen, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     QFile::remove(tree_.Path(QStringLiteral("bin/xdg-open")));
     if (c.opener) StandIn("xdg-open", *c.opener);
+    StandIn("xdg-mime", QByteArray("echo '") + c.handler + "'\n");
     {
       const ScopedEnv path("PATH", c.opener ? withSystem : withoutOpener);
       const ScopedEnv bus("DBUS_SESSION_BUS_ADDRESS",
                           c.bus ? std::optional<QByteArray>("unix:path=/nonexistent") : std::nullopt);
       const ScopedEnv runtime("XDG_RUNTIME_DIR", QFile::encodeName(tree_.Folder(QStringLiteral("run"))));
+      const ScopedEnv dataHome("XDG_DATA_HOME", QFile::encodeName(tree_.Path(QStringLiteral("local"))));
+      const ScopedEnv dataDirs("XDG_DATA_DIRS", QFile::encodeName(tree_.Path(QStringLiteral("share"))));
       const ScopedEnv wait("TAVON_REVEAL_WAIT_MS", QByteArray(c.waitMs));
       dialogs_->ClearEvents();
       Click(toolbar_test::kFinder);
@@ -167,6 +188,7 @@ TEST_F(RevealTest, TheUserHearsOnceWhenNothingCouldShowTheFolder) {
     }
     EXPECT_EQ(Calls(), c.calls);
   }
+  tree_.File(QStringLiteral("release"), "");
 }
 
 // A failure of another kind keeps the runner's own message.
