@@ -1,7 +1,9 @@
 // Feeds arbitrary arguments to the resolver's logic. Half the inputs are raw argument lists; the other half
 // are stored paths encoded the way the caller encodes them, so the path forms are reached often. Every
 // answer must be one the caller can use: an absolute, normalised path that reads back through the shell
-// form unchanged, or one error line.
+// form unchanged, or one error line. A POSIX path names the one place that the same bytes name as a file URL,
+// escaped or not, and as an HFS path on the root volume.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -64,6 +66,41 @@ void CheckOutcome(const abscommand::Outcome& outcome) {
   Check(item && item->NativeBytes() == QByteArray(path.data(), static_cast<qsizetype>(path.size())));
 }
 
+abscommand::Outcome RunStored(std::string_view stored) {
+  const std::string hex = Hex(stored);
+  const std::string count = std::to_string(stored.size());
+  const abscommand::Outcome outcome = abscommand::Run({hex, count}, Mounts());
+  CheckOutcome(outcome);
+  return outcome;
+}
+
+void CheckSameAnswer(const abscommand::Outcome& a, const abscommand::Outcome& b) {
+  Check(a.status == b.status && a.output == b.output);
+}
+
+// The path's bytes escaped in a file URL after the "/" that ends its host: every byte, or only those that a
+// URL may not hold as they are.
+std::string Url(std::string_view posix, bool escapeAll) {
+  std::string url = "file:///";
+  for (const char c : posix.substr(1)) {
+    const bool escape = escapeAll || static_cast<unsigned char>(c) >= 0x80 || c == '%' || c == '?' || c == '#';
+    url += escape ? '%' + Hex(std::string_view(&c, 1)) : std::string(1, c);
+  }
+  return url;
+}
+
+void CheckEveryForm(std::string_view posix) {
+  const abscommand::Outcome answer = RunStored(posix);
+  CheckSameAnswer(answer, RunStored(Url(posix, true)));
+  CheckSameAnswer(answer, RunStored(Url(posix, false)));
+  // An HFS path has no way to say "//", and a ":" in it is a "/" on disk.
+  if (posix.find(':') == std::string_view::npos && posix.find("//") == std::string_view::npos) {
+    std::string hfs = "Macintosh HD" + std::string(posix);
+    std::replace(hfs.begin(), hfs.end(), '/', ':');
+    CheckSameAnswer(answer, RunStored(hfs));
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -71,6 +108,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view input(reinterpret_cast<const char*>(data) + 1, size - 1);
   std::vector<std::string> arguments;
   if (data[0] & 1) {
+    if (input.starts_with('/')) {
+      CheckEveryForm(input);
+      return 0;
+    }
     arguments = {Hex(input), std::to_string(input.size())};
   } else {
     size_t start = 0;

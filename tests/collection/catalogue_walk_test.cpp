@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
+
 #include "application/Catalogue.h"
 #include "mainwindow/WindowTestSupport.h"
 #include "platform/ui/ScriptedDialogs.h"

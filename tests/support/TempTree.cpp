@@ -1,11 +1,16 @@
 #include "support/TempTree.h"
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <cerrno>
 
 namespace testing_support {
 
@@ -13,7 +18,58 @@ namespace {
 constexpr const char* kHomeVariables[4] = {"HOME", "TMPDIR", "XDG_DATA_HOME", "XDG_CONFIG_HOME"};
 }
 
-TempTree::TempTree() { EXPECT_TRUE(dir_.isValid()); }
+namespace {
+
+bool RemoveFolderAt(int parent, const char* name);
+
+// Empties the open folder and closes it. Only what unlink refused as a folder is entered, so a link to a
+// folder is removed as a link.
+bool RemoveContents(int folder) {
+  DIR* entries = ::fdopendir(folder);
+  if (entries == nullptr) {
+    ::close(folder);
+    return false;
+  }
+  bool removed = true;
+  while (const dirent* entry = ::readdir(entries)) {
+    const char* name = entry->d_name;
+    if (qstrcmp(name, ".") == 0 || qstrcmp(name, "..") == 0) continue;
+    if (::unlinkat(::dirfd(entries), name, 0) == 0) continue;
+    removed = errno == EISDIR && RemoveFolderAt(::dirfd(entries), name) && removed;
+  }
+  ::closedir(entries);
+  return removed;
+}
+
+// The name is a folder, not a link to one.
+bool RemoveFolderAt(int parent, const char* name) {
+  ::fchmodat(parent, name, S_IRWXU, 0);
+  const int folder = ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (folder < 0) return false;
+  const bool emptied = RemoveContents(folder);
+  return ::unlinkat(parent, name, AT_REMOVEDIR) == 0 && emptied;
+}
+
+}  // namespace
+
+bool RemoveTree(const QByteArray& path) {
+  struct stat status;
+  return ::lstat(path.constData(), &status) == 0 && S_ISDIR(status.st_mode) &&
+         RemoveFolderAt(AT_FDCWD, path.constData());
+}
+
+TempFolder::TempFolder(const QString& prefix) {
+  QByteArray pattern = QFile::encodeName(QDir::tempPath() + QLatin1Char('/') + prefix) + "-XXXXXX";
+  if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
+}
+
+TempFolder::~TempFolder() {
+  if (IsValid()) RemoveTree(path_);
+}
+
+QString TempFolder::Path() const { return QFile::decodeName(path_); }
+
+TempTree::TempTree() : dir_(QCoreApplication::applicationName()) { EXPECT_TRUE(dir_.IsValid()); }
 
 QString TempTree::Path(const QString& relative) const {
   return relative.isEmpty() ? Root() : Root() + QLatin1Char('/') + relative;

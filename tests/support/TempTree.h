@@ -2,17 +2,36 @@
 
 #include <QByteArray>
 #include <QString>
-#include <QTemporaryDir>
 
 #include "platform/system/FolderItem.h"
 
 namespace testing_support {
 
+// Removes the folder and everything in it, on the names' own bytes, so that a name that is not UTF-8 goes too;
+// a folder that a test left unreadable or unwritable is opened up first; a link is removed, never followed.
+// Answers whether all of it went.
+bool RemoveTree(const QByteArray& path);
+
+// A fresh folder in the temporary folder (TMPDIR), "<prefix>-XXXXXX", removed whole at the end.
+class TempFolder {
+ public:
+  explicit TempFolder(const QString& prefix);
+  ~TempFolder();
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
+
+  bool IsValid() const { return !path_.isEmpty(); }
+  QString Path() const;
+
+ private:
+  QByteArray path_;
+};
+
 // A fixture tree in a fresh temporary folder, removed at the end of the test.
 class TempTree {
  public:
   TempTree();
-  QString Root() const { return dir_.path(); }
+  QString Root() const { return dir_.Path(); }
   // An absolute path for a path relative to the root.
   QString Path(const QString& relative) const;
   platform::FolderItem Item(const QString& relative) const;
@@ -27,7 +46,7 @@ class TempTree {
   QString Script(const QString& relative, const QByteArray& body) const;
 
  private:
-  QTemporaryDir dir_;
+  TempFolder dir_;
 };
 
 // Points HOME, TMPDIR, XDG_DATA_HOME and XDG_CONFIG_HOME into a tree for the life of the object.

@@ -4,12 +4,12 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 #include <chrono>
 #include <cstdio>
 
 #include "platform/system/Scheduler.h"
 #include "shared/Globals.h"
+#include "support/TempTree.h"
 
 namespace {
 
@@ -19,8 +19,8 @@ namespace {
 class TestHome {
  public:
   TestHome() {
-    const QString home = dir_.path() + QStringLiteral("/home");
-    const QString runtime = dir_.path() + QStringLiteral("/runtime");
+    const QString home = dir_.Path() + QStringLiteral("/home");
+    const QString runtime = dir_.Path() + QStringLiteral("/runtime");
     const std::pair<const char*, QString> variables[] = {
         {"HOME", home},
         {"XDG_CONFIG_HOME", home + QStringLiteral("/.config")},
@@ -36,10 +36,10 @@ class TestHome {
     ::chmod(QFile::encodeName(runtime).constData(), 0700);
   }
 
-  bool IsValid() const { return dir_.isValid(); }
+  bool IsValid() const { return dir_.IsValid(); }
 
  private:
-  QTemporaryDir dir_{QDir::tempPath() + QStringLiteral("/tavon-test-XXXXXX")};
+  testing_support::TempFolder dir_{QStringLiteral("tavon-test")};
 };
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdio>
+
 #include "AbsCommand.h"
 #include "platform/system/FolderItem.h"
 #include "platform/system/Process.h"
@@ -175,6 +177,49 @@ TEST(AbsCommandTest, StoredMacJapaneseBytesAnswerTheUtf8Path) {
   EXPECT_EQ(abscommand::AsUtf8("/日本\xe8", error), std::nullopt);  // a cut UTF-8 character is no Shift-JIS
   EXPECT_EQ(abscommand::AsUtf8("/\x83", error), std::nullopt);
   EXPECT_EQ(abscommand::AsUtf8("/日本", error), "/日本");
+}
+
+// The same bytes name the same folder whichever form stores them: as they are in a POSIX or an HFS path, raw
+// or escaped (in either case of hex digits, or partly) in a file URL. Each is read as UTF-8, else as Mac
+// Japanese; what neither reads is refused in every form.
+TEST(AbsCommandTest, TheSameBytesNameTheSameFolderInEveryForm) {
+  const Volumes volumes = {{}, {"Macintosh HD"}};
+  struct Case {
+    std::string_view bytes;
+    std::string_view name;
+  };
+  const Case cases[] = {
+      {"\xc0\xae\xc0\xae", "ﾀｮﾀｮ"},  // no overlong "..": two Mac Japanese half-width characters
+      {"\x82\xa0", "あ"},           {"\xe3\x81\x82", "あ"},
+      {"\x83\x5c\x95\x5c", "ソ表"},  // each ends in the byte of a backslash
+      {"a\xe8", "<none>"},           // a cut UTF-8 character is no Mac Japanese either
+      {"\x82", "<none>"},
+  };
+  const auto escaped = [](std::string_view bytes, const char* format, size_t from) {
+    std::string out(bytes.substr(0, from));
+    for (const char c : bytes.substr(from)) {
+      char escape[4];
+      std::snprintf(escape, sizeof escape, format, static_cast<unsigned char>(c));
+      out += escape;
+    }
+    return out;
+  };
+  for (const Case& c : cases) {
+    const std::string expected = c.name == "<none>" ? "<none>" : "/tmp/" + std::string(c.name) + "/etc";
+    const std::string bytes(c.bytes);
+    const std::string forms[] = {
+        "/tmp/" + bytes + "/etc",
+        "file:///tmp/" + bytes + "/etc",
+        "file:///tmp/" + escaped(bytes, "%%%02x", 0) + "/etc",
+        "file://localhost/tmp/" + escaped(bytes, "%%%02X", 0) + "/etc",
+        "file:/tmp/" + escaped(bytes, "%%%02x", 1) + "/etc",
+        "Macintosh HD:tmp:" + bytes + ":etc",
+    };
+    for (const std::string& stored : forms) {
+      const auto outcome = abscommand::Run({Hex(stored), std::to_string(stored.size())}, volumes);
+      EXPECT_EQ(outcome.status == 0 ? outcome.output : "<none>", expected) << Hex(stored);
+    }
+  }
 }
 
 TEST(AbsCommandTest, ArgumentsMustKeepTheCallingConvention) {

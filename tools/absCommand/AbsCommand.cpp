@@ -188,6 +188,8 @@ std::optional<std::string> PosixPath(std::string_view path, std::string& error) 
   return Join(names);
 }
 
+// The escapes are undone before the bytes are read as text, so that a name stored escaped and the same
+// name stored as it is are read by the one rule and name the one folder.
 std::optional<std::string> ResolveUrl(std::string_view url, std::string& error) {
   std::string_view rest = url.substr(5);  // after "file:"
   if (rest.substr(0, 2) == "//") {
@@ -220,7 +222,9 @@ std::optional<std::string> ResolveUrl(std::string_view url, std::string& error) 
     error = "the file URL holds a NUL byte";
     return std::nullopt;
   }
-  return PosixPath(path, error);
+  const auto text = AsUtf8(path, error);
+  if (!text) return std::nullopt;
+  return PosixPath(*text, error);
 }
 
 // The first candidate whose name is the volume's, by exact name and then ignoring ASCII case.
@@ -397,6 +401,9 @@ std::optional<std::string> AsUtf8(std::string_view stored, std::string& error) {
   return converted->toStdString();
 }
 
+// The bytes that mark a form ("/", ":", "%", "?", "#") lie below 0x40, where Mac Japanese has no byte of a
+// two-byte character, and a scheme is ASCII from the first byte on; so the form is told from the stored bytes
+// alike in either reading, and only then are the names read as text.
 std::optional<std::string> ResolvePath(std::string_view stored, const Volumes& volumes, std::string& error) {
   if (stored.empty()) {
     error = "the path is empty";
@@ -406,15 +413,18 @@ std::optional<std::string> ResolvePath(std::string_view stored, const Volumes& v
     error = "the path holds a NUL byte";
     return std::nullopt;
   }
-  if (stored.front() == '/') return PosixPath(stored, error);
   if (StartsWithIgnoringAsciiCase(stored, "file:/")) return ResolveUrl(stored, error);
   if (StartsWithIgnoringAsciiCase(stored, "file:") || IsOtherUrl(stored)) {
     error = "only a local file URL with an absolute path can be resolved";
     return std::nullopt;
   }
-  if (stored.find(':') != std::string_view::npos) return ResolveHfs(stored, volumes, error);
-  error = "a relative path cannot be resolved";
-  return std::nullopt;
+  if (stored.front() != '/' && stored.find(':') == std::string_view::npos) {
+    error = "a relative path cannot be resolved";
+    return std::nullopt;
+  }
+  const auto text = AsUtf8(stored, error);
+  if (!text) return std::nullopt;
+  return stored.front() == '/' ? PosixPath(*text, error) : ResolveHfs(*text, volumes, error);
 }
 
 std::string ShellEscape(std::string_view path) {
@@ -442,8 +452,7 @@ Outcome Run(const std::vector<std::string_view>& arguments, const Volumes& volum
     outcome.error = "absCommand: " + error + "\n";
     return outcome;
   }
-  std::optional<std::string> resolved;
-  if (const auto text = AsUtf8(*stored, error)) resolved = ResolvePath(*text, volumes, error);
+  const auto resolved = ResolvePath(*stored, volumes, error);
   if (!resolved) {
     outcome.status = kUnresolvable;
     outcome.error = "absCommand: " + error + "\n";

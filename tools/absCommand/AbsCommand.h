@@ -25,8 +25,9 @@
 //             "/" inside a name is ":" on disk. An empty name between colons ("a::b", the colon path's way
 //             to climb a folder) is refused like "..", and so is a name "." or "..", which cannot exist.
 // Anything else is a relative path, which is refused: there is no folder it could be relative to. A NUL
-// byte anywhere (also a decoded %00) is refused. The stored bytes are read as UTF-8 when they are valid
-// UTF-8, else as Mac Japanese (the products stored their paths in it), and the answer is always UTF-8.
+// byte anywhere (also a decoded %00) is refused. The path's bytes (a file URL's after its escapes are undone,
+// so that "%82%a0" and the two bytes stored as they are name one folder) are read as UTF-8 when they are
+// valid UTF-8, else as Mac Japanese (the products stored their paths in it), and the answer is always UTF-8.
 
 #include <optional>
 #include <string>
@@ -72,7 +73,7 @@ Volumes ReadVolumes();
 std::optional<std::string> DecodeArguments(std::string_view hex, std::string_view count, std::string& error);
 // The stored bytes as UTF-8: as they are when they are valid UTF-8, else read as Mac Japanese.
 std::optional<std::string> AsUtf8(std::string_view stored, std::string& error);
-// The absolute, normalised path that a stored path (UTF-8) names; else the reason.
+// The absolute, normalised path (UTF-8) that the stored path's bytes name; else the reason.
 std::optional<std::string> ResolvePath(std::string_view stored, const Volumes& volumes, std::string& error);
 // The path with a backslash before every character that a shell treats specially.
 std::string ShellEscape(std::string_view path);
