@@ -13,6 +13,7 @@
 #include <fstream>
 
 #include "BenchMain.h"
+#include "application/Catalogue.h"
 #include "mainwindow/Window1.h"
 #include "platform/system/Bundle.h"
 #include "platform/system/Scheduler.h"
@@ -59,6 +60,22 @@ inline int Main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   return bench_main::RunBenchmarks(argc, argv);
+}
+
+// The same with the built bundle and its shipped catalogue, as the program reads it, for benchmarks that run the
+// collection worker.
+inline int MainWithShippedCatalogue(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  platform::SetExecutableFileForTesting(QStringLiteral(TAVON_BUNDLE_EXE));
+  QFile catalogue(QStringLiteral(TAVON_BUNDLE_DIR "/Contents/Resources/Japanese.lproj/appList.txt"));
+  if (!catalogue.open(QIODevice::ReadOnly)) return 1;
+  Globals::gItem = Catalogue::Read(catalogue.readAll());
+  Catalogue::DeriveAppKinds(Globals::gItem);
+
+  const int status = bench_main::RunBenchmarks(argc, argv);
+  Window1::ResetInstance();
+  return status;
 }
 
 }  // namespace window_bench

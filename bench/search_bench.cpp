@@ -24,7 +24,7 @@
 #include <random>
 #include <string>
 
-#include "BenchMain.h"
+#include "WindowBench.h"
 #include "application/Catalogue.h"
 #include "collection/Thread1.h"
 #include "mainwindow/Window1.h"
@@ -122,25 +122,9 @@ std::string SharedTree(bool links) {
 
 // --- Measuring ---------------------------------------------------------------------------------------------------
 
-double Seconds(const std::function<void()>& fn) {
-  const auto start = std::chrono::steady_clock::now();
-  fn();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-void ResetPeakRss() {
-  std::ofstream clear("/proc/self/clear_refs");
-  clear << "5";
-}
-
-double StatusMb(const char* field) {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.rfind(field, 0) == 0) return std::stod(line.substr(std::strlen(field))) / 1024.0;
-  }
-  return 0;
-}
+using bench_main::ResetPeakRss;
+using bench_main::Seconds;
+using bench_main::StatusMb;
 
 std::shared_ptr<Thread1> Worker(const std::shared_ptr<Window1>& window, const std::string& folder) {
   window->pList.clear();
@@ -241,17 +225,4 @@ BENCHMARK(BM_LinksToOneFolder)->Unit(benchmark::kMillisecond)->UseManualTime()->
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  platform::SetExecutableFileForTesting(QStringLiteral(TAVON_BUNDLE_EXE));
-  // The shipped catalogue, as the program reads it.
-  QFile catalogue(QStringLiteral(TAVON_BUNDLE_DIR "/Contents/Resources/Japanese.lproj/appList.txt"));
-  if (!catalogue.open(QIODevice::ReadOnly)) return 1;
-  Globals::gItem = Catalogue::Read(catalogue.readAll());
-  Catalogue::DeriveAppKinds(Globals::gItem);
-
-  const int status = bench_main::RunBenchmarks(argc, argv);
-  Window1::ResetInstance();
-  return status;
-}
+int main(int argc, char** argv) { return window_bench::MainWithShippedCatalogue(argc, argv); }

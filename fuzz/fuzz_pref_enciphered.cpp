@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The first byte chooses the layout: one counted block (Pellidore, Moradex) or two (Moradex II).
   const int blocks = 1 + (data[0] & 1);
   const QByteArray file(reinterpret_cast<const char*>(data + 1), static_cast<qsizetype>(size - 1));
-  if (const auto fields = StoredPathFields::ReadEnciphered(file, blocks)) {
+  if (const auto fields = StoredPathFields::ReadEnciphered(platform::BinaryInputStream(file), blocks)) {
     for (const auto& field : *fields) {
       if (field && field->size() > file.size() / 2) std::abort();
     }

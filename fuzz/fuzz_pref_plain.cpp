@@ -19,10 +19,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The first byte chooses the generation: one group of texts before the fields ("pref") or two ("pref2").
   const int groups = 1 + (data[0] & 1);
   const QByteArray file(reinterpret_cast<const char*>(data + 1), static_cast<qsizetype>(size - 1));
-  if (const auto fields = StoredPathFields::ReadPlain(file, groups)) {
+  if (const auto fields = StoredPathFields::ReadPlain(platform::BinaryInputStream(file), groups)) {
     qsizetype total = 0;
     for (const auto& field : *fields) {
-      if (!field) std::abort();  // a plain file has no cipher that could fail
+      // A plain file has no cipher that could fail; only a field too long for any path holds none.
+      if (!field && file.size() <= StoredPathFields::kMaxStoredPathBytes) std::abort();
       total += field->size();
     }
     if (total > file.size()) std::abort();

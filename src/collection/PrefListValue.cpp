@@ -57,9 +57,11 @@ std::optional<QByteArray> Reference(QByteArrayView name) {
 QByteArray ValueAfterKey(platform::TextInputStream& lines, const QByteArray& key) {
   const QString wanted = QString::fromUtf8(key);
   while (!lines.EndOfFile()) {
-    const QByteArray line = lines.ReadLine().bytes;
-    if (QString::fromUtf8(line).contains(wanted, Qt::CaseInsensitive)) {
-      return lines.EndOfFile() ? QByteArray() : StringElementOf(lines.ReadLine().bytes);
+    const auto line = lines.ReadLine(kMaxLineBytes);
+    if (line && QString::fromUtf8(line->bytes).contains(wanted, Qt::CaseInsensitive)) {
+      if (lines.EndOfFile()) return {};
+      const auto value = lines.ReadLine(kMaxLineBytes);
+      return value ? StringElementOf(value->bytes) : QByteArray();
     }
     platform::Yield();
   }

@@ -13,11 +13,13 @@ namespace {
 // The one key with which the products encipher every value.
 const QByteArray kKey = QByteArrayLiteral("9w");
 
-// Reads from the binary stream only what the data still holds: a read that would run past the end fails, and
+// Reads from the binary stream only what the file still holds: a read that would run past the end fails, and
 // the reader then fails for good.
 class Reader {
  public:
-  explicit Reader(const QByteArray& data) : stream_(data) { stream_.littleEndian = kLittleEndian; }
+  explicit Reader(platform::BinaryInputStream stream) : stream_(std::move(stream)) {
+    stream_.littleEndian = kLittleEndian;
+  }
 
   std::optional<qint32> Int32() {
     if (!Holds(4)) return std::nullopt;
@@ -28,11 +30,25 @@ class Reader {
     if (!Holds(1)) return std::nullopt;
     return Bytes(stream_.ReadUInt8());
   }
-  // A 32-bit length and that many bytes; a negative length fails.
-  std::optional<QByteArray> Long() {
+  // The same, passed over.
+  bool PassShort() {
+    if (!Holds(1)) return false;
+    return Skip(stream_.ReadUInt8());
+  }
+  // A 32-bit length and that many bytes, into value; false for a negative length or a file that ends first. A
+  // value longer than maxBytes is passed over unread, and holds none.
+  bool Long(qint64 maxBytes, std::optional<QByteArray>& value) {
     const auto length = Int32();
-    if (!length || *length < 0) return Fail();
-    return Bytes(*length);
+    if (!length || *length < 0) {
+      failed_ = true;
+      return false;
+    }
+    if (*length > maxBytes) {
+      value.reset();
+      return Skip(*length);
+    }
+    value = Bytes(*length);
+    return value.has_value();
   }
 
  private:
@@ -44,11 +60,11 @@ class Reader {
     if (!Holds(count)) return std::nullopt;
     return stream_.Read(count);
   }
-  std::nullopt_t Fail() {
-    failed_ = true;
-    return std::nullopt;
+  bool Skip(qint64 count) {
+    if (!Holds(count)) return false;
+    stream_.Skip(count);
+    return true;
   }
-
   platform::BinaryInputStream stream_;
   bool failed_ = false;
 };
@@ -74,15 +90,15 @@ std::optional<qint64> Count(Reader& reader, bool enciphered) {
 // Each value passed over takes at least its length byte, so a count far beyond the data ends at the data's end.
 bool PassOver(Reader& reader, qint64 count) {
   for (qint64 i = 0; i < count; ++i) {
-    if (!reader.Short()) return false;
+    if (!reader.PassShort()) return false;
     platform::Yield();
   }
   return true;
 }
 
-std::optional<PathFields> Read(const QByteArray& data, int groups, bool enciphered) {
-  Reader reader(data);
-  if (!reader.Short()) return std::nullopt;
+std::optional<PathFields> Read(platform::BinaryInputStream file, int groups, bool enciphered) {
+  Reader reader(std::move(file));
+  if (!reader.PassShort()) return std::nullopt;
   for (int group = 0; group < groups; ++group) {
     const auto count = Count(reader, enciphered);
     if (!count || !PassOver(reader, *count)) return std::nullopt;
@@ -92,10 +108,13 @@ std::optional<PathFields> Read(const QByteArray& data, int groups, bool encipher
 
   PathFields paths;
   for (qint64 field = 0; field < *fieldCount; ++field) {
-    const bool path = field >= kFirstPathField && field <= kDocumentField;
-    const auto stored = path ? reader.Long() : reader.Short();
-    if (!stored) return std::nullopt;
-    if (path) paths[static_cast<std::size_t>(field - kFirstPathField)] = Plain(*stored, enciphered);
+    if (field >= kFirstPathField && field <= kDocumentField) {
+      std::optional<QByteArray> stored;
+      if (!reader.Long(kMaxStoredPathBytes, stored)) return std::nullopt;
+      if (stored) paths[static_cast<std::size_t>(field - kFirstPathField)] = Plain(*stored, enciphered);
+    } else if (!reader.PassShort()) {
+      return std::nullopt;
+    }
     platform::Yield();
   }
   return paths;
@@ -103,11 +122,13 @@ std::optional<PathFields> Read(const QByteArray& data, int groups, bool encipher
 
 }  // namespace
 
-std::optional<PathFields> ReadEnciphered(const QByteArray& data, int countedBlocks) {
-  return Read(data, countedBlocks, true);
+std::optional<PathFields> ReadEnciphered(platform::BinaryInputStream file, int countedBlocks) {
+  return Read(std::move(file), countedBlocks, true);
 }
 
-std::optional<PathFields> ReadPlain(const QByteArray& data, int textGroups) { return Read(data, textGroups, false); }
+std::optional<PathFields> ReadPlain(platform::BinaryInputStream file, int textGroups) {
+  return Read(std::move(file), textGroups, false);
+}
 
 qint64 NumberOf(const QByteArray& text) {
   constexpr qint64 kLimit = std::numeric_limits<qint32>::max();

@@ -63,26 +63,30 @@ std::optional<platform::FolderItem> ResolveDocumentFolder(Thread1& worker, PathF
   return item;
 }
 
-using FieldReader = std::function<std::optional<PathFields>(const QByteArray&)>;
+using FieldReader = std::function<std::optional<PathFields>(platform::BinaryInputStream)>;
 
 std::optional<platform::FolderItem> DocumentFolderFrom(Thread1& worker, const platform::FolderItem& folder,
                                                        const QString& fileName, const FieldReader& read,
                                                        const PathRules& rules) {
   const auto file = folder.Child(fileName);
   if (!file || !file->Exists()) return std::nullopt;
-  const auto data = platform::ReadRegularFile(*file);
-  if (!data) return std::nullopt;
-  auto fields = read(*data);
+  auto stream = platform::BinaryInputStream::Open(*file);
+  if (!stream) return std::nullopt;
+  auto fields = read(std::move(*stream));
   if (!fields) return std::nullopt;
   return ResolveDocumentFolder(worker, *fields, rules);
 }
 
 FieldReader Enciphered(int countedBlocks) {
-  return [countedBlocks](const QByteArray& data) { return StoredPathFields::ReadEnciphered(data, countedBlocks); };
+  return [countedBlocks](platform::BinaryInputStream file) {
+    return StoredPathFields::ReadEnciphered(std::move(file), countedBlocks);
+  };
 }
 
 FieldReader Plain(int textGroups) {
-  return [textGroups](const QByteArray& data) { return StoredPathFields::ReadPlain(data, textGroups); };
+  return [textGroups](platform::BinaryInputStream file) {
+    return StoredPathFields::ReadPlain(std::move(file), textGroups);
+  };
 }
 
 }  // namespace

@@ -49,6 +49,9 @@ void Thread1::FindItem2(const platform::FolderItem& folder) {
       } else if (child->folder && !child->IsPackage()) {
         if (walk.Enter()) continue;
       } else {
+        // A package's code is asked for by the test of every catalogue application and by the document test:
+        // it is read once.
+        const Globals::TypeCreatorRunScope codes;
         FindItem3(*child);
         FindItem4(*child);
       }

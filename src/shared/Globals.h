@@ -70,13 +70,15 @@ void gExtractBodyAndExtn(const QString& name, QString& body, QString& extn);
 QString gExtractExtn(const QString& name);
 // An application package: extension "app" and type code "fold".
 bool gAppPackage(const platform::FolderItem& item);
-// For a package, the first line of Contents/PkgInfo; else type code followed by creator code.
+// For a package, the first line of Contents/PkgInfo ("" when it is longer than a code could be); else type code
+// followed by creator code.
 QString gGetTypeCre(const platform::FolderItem& item);
 // While one lives on a thread, gGetTypeCre answers each item there as it did the first time: the automatic
 // collection asks for the codes of every application in Applications once for each application of every
 // catalogue entry, and each answer costs file reads. One collection run holds one, so a new run reads afresh.
 using TypeCreatorRunScope = RunAnswers<struct TypeCreatorAnswers>;
-// Contents/Info.plist holds the maker's name, byte for byte.
+// Contents/Info.plist holds the maker's name, byte for byte. An Info.plist far larger than an application's ever
+// is answers false in both tests, unread.
 bool gGetTypeFileInfo(const platform::FolderItem& item);
 // A line of Contents/Info.plist holds the identifier and its first string element equals it.
 bool gGetBundleIdentifier(const platform::FolderItem& item, const QString& identifier);

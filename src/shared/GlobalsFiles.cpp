@@ -12,6 +12,13 @@ namespace {
 // The maker's mark that its applications carry in their Info.plist.
 constexpr char kMakerMark[] = "TAVON Software";
 
+// A PkgInfo holds the eight characters of a type and creator code; its first line is read from no more than its
+// first bytes, and a longer first line is no code at all, as when the package has no PkgInfo.
+constexpr qsizetype kMaxPkgInfoLineBytes = 256;
+// The Info.plist of a real application is at most some hundred kilobytes; a larger one is not read, and answers
+// as a missing one does.
+constexpr qint64 kMaxInfoPlistBytes = 1024 * 1024;
+
 bool EqualsIgnoringCase(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
 
 // Contents/<name> of a package, found without regard to case; none when it is missing.
@@ -77,9 +84,11 @@ QString ReadTypeCre(const platform::FolderItem& item) {
   if (!gAppPackage(pass.Item())) return FolderItemEx::gGetType(pass.Item()) + FolderItemEx::gGetCreator(pass.Item());
   const auto pkgInfo = PackageFile(item, QStringLiteral("PkgInfo"));
   if (!pkgInfo) return {};
-  auto stream = platform::TextInputStream::Open(*pkgInfo);
-  if (!stream) return {};
-  return stream->ReadLine().ToString();
+  // One byte more than the longest line taken tells a longer line apart.
+  const auto head = platform::ReadFileHead(*pkgInfo, kMaxPkgInfoLineBytes + 1);
+  if (!head) return {};
+  const auto line = platform::TextInputStream(*head).ReadLine(kMaxPkgInfoLineBytes);
+  return line ? line->ToString() : QString();
 }
 
 }  // namespace
@@ -91,7 +100,7 @@ QString gGetTypeCre(const platform::FolderItem& item) {
 bool gGetTypeFileInfo(const platform::FolderItem& item) {
   const auto infoPlist = PackageFile(item, QStringLiteral("Info.plist"));
   if (!infoPlist) return false;
-  const auto bytes = platform::ReadRegularFile(*infoPlist);
+  const auto bytes = platform::ReadRegularFile(*infoPlist, kMaxInfoPlistBytes);
   return bytes && bytes->contains(kMakerMark);
 }
 
@@ -100,7 +109,7 @@ bool gGetBundleIdentifier(const platform::FolderItem& item, const QString& ident
   if (identifier.isEmpty()) return false;
   const auto infoPlist = PackageFile(item, QStringLiteral("Info.plist"));
   if (!infoPlist) return false;
-  auto stream = platform::TextInputStream::Open(*infoPlist);
+  auto stream = platform::TextInputStream::Open(*infoPlist, kMaxInfoPlistBytes);
   if (!stream) return false;
   stream->SetEncoding(platform::TextEncoding::UTF8());
   const QByteArray identifierBytes = identifier.toUtf8();

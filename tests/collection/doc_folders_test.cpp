@@ -5,6 +5,8 @@
 
 #include "collection/Thread1.h"
 #include "mainwindow/WindowTestSupport.h"
+#include "platform/system/Streams.h"
+#include "support/EnigmaEncode.h"
 #include "support/PrefFiles.h"
 #include "support/TempTree.h"
 
@@ -185,6 +187,39 @@ TEST_F(DocFolderTest, AStoredPathThatDoesNotDecipherWholeNamesNoFolder) {
     EXPECT_EQ(reader.read(*worker, folder), platform::FolderItem::FromNativeBytes(docs));
   }
   EXPECT_TRUE(window->pFI.empty());
+}
+
+// A path field of 60 MB (all zeros, on no disk) names no path, and its bytes are passed over unread: field 17
+// before the fields that are read after it, and field 19 at the file's end.
+TEST_F(DocFolderTest, AStoredPathFarLongerThanAnyPathIsPassedOverUnread) {
+  constexpr qint64 kLong = 60 * 1024 * 1024;
+  const QByteArray docs = DocsFolder(QStringLiteral("書類"));
+  const QByteArray other = DocsFolder(QStringLiteral("clip"));
+  const QByteArray marker = "/marked/for/the/long/field";
+  for (const ReaderCase& reader : Readers()) {
+    SCOPED_TRACE(reader.name);
+    const platform::FolderItem folder = PrefFolder(QString::fromUtf8(reader.prefFolder));
+    const QString file = QString::fromUtf8(reader.prefFolder) + QLatin1Char('/') + QString::fromUtf8(reader.file);
+    const bool enciphered = QByteArray(reader.file) != "pref";  // Quillet stores its paths plain
+    const QByteArray stored = enciphered ? testing_support::EnigmaEncode(marker, "9w") : marker;
+    for (const std::size_t k : {std::size_t{0}, std::size_t{2}}) {
+      StoredPaths paths = {other, other, docs};
+      paths[k] = marker;
+      const QByteArray sound = reader.write(paths);
+      const qsizetype at = sound.indexOf(PrefBytesLong(stored));
+      ASSERT_GE(at, 0);
+      tree.Sparse(Prefs(file), at + 4 + kLong + (sound.size() - at - 4 - stored.size()),
+                  sound.left(at) + testing_support::PrefBytes().Int32(kLong).Bytes(),
+                  sound.mid(at + 4 + stored.size()));
+      window->pErrorMsg.clear();
+      const qint64 before = platform::FileBytesRead();
+      const Found found = reader.read(*worker, folder);
+      EXPECT_LE(platform::FileBytesRead() - before, 2 * platform::kReadChunkBytes) << "field " << 17 + k;
+      const QString line = QString::fromUtf8(reader.lines[k]);
+      EXPECT_EQ(found, line.isEmpty() ? platform::FolderItem::FromNativeBytes(docs) : std::nullopt) << 17 + k;
+      EXPECT_EQ(window->pErrorMsg, line.isEmpty() ? QString() : line + QLatin1Char('\n')) << 17 + k;
+    }
+  }
 }
 
 TEST_F(DocFolderTest, QuilletsSecondGenerationTakesItsColonPathThroughTheResolverAndReportsNothing) {

@@ -237,9 +237,11 @@ TEST_F(PlurexListTest, AListThatDoesNotConvertOrNamesNoFolderAddsNothing) {
 
 TEST(PrefListValueTest, TheValueIsOnTheLineAfterTheFirstKeyLine) {
   struct Case {
-    const char* xml;
+    QByteArray xml;
     const char* value;
   };
+  // A line longer than a key's or a folder's URL could be is passed over, and is neither.
+  const QByteArray longLine(PrefListValue::kMaxLineBytes + 1, 'x');
   const Case cases[] = {
       {"<dict>\n<key>prefFolderPath</key>\n<string>file:///a/</string>\n</dict>\n", "file:///a/"},
       {"<key>PREFFOLDERPATH</key>\r\n\t<string>file:///caps</string>", "file:///caps"},
@@ -250,10 +252,14 @@ TEST(PrefListValueTest, TheValueIsOnTheLineAfterTheFirstKeyLine) {
       {"<string>x</string>\n<key>prefFolderPath</key>", ""},
       {"<key>prefFolderPath</key>\n", ""},
       {"no key at all\n<string>x</string>", ""},
+      {longLine + "\n<key>prefFolderPath</key>\n<string>file:///after/</string>", "file:///after/"},
+      {"<key>prefFolderPath</key>" + longLine + "\n<string>x</string>\n<key>prefFolderPath</key>\n<string>y</string>",
+       "y"},
+      {"<key>prefFolderPath</key>\n<string>file:///" + longLine + "</string>\n<string>x</string>", ""},
   };
   for (const Case& c : cases) {
-    platform::TextInputStream lines{QByteArray(c.xml)};
-    EXPECT_EQ(PrefListValue::ValueAfterKey(lines, "prefFolderPath"), QByteArray(c.value)) << c.xml;
+    platform::TextInputStream lines{c.xml};
+    EXPECT_EQ(PrefListValue::ValueAfterKey(lines, "prefFolderPath"), QByteArray(c.value)) << c.xml.left(80).data();
   }
 }
 

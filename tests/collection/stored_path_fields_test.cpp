@@ -16,6 +16,14 @@ namespace {
 
 const StoredPaths kPaths = {"/stored/17", "", "/stored/日本/19"};
 
+std::optional<PathFields> ReadEnciphered(const QByteArray& data, int countedBlocks) {
+  return StoredPathFields::ReadEnciphered(platform::BinaryInputStream(data), countedBlocks);
+}
+
+std::optional<PathFields> ReadPlain(const QByteArray& data, int textGroups) {
+  return StoredPathFields::ReadPlain(platform::BinaryInputStream(data), textGroups);
+}
+
 // The four layouts the products write: enciphered with one or two counted blocks, plain with one or two groups.
 struct Layout {
   const char* name;
@@ -25,8 +33,6 @@ struct Layout {
 };
 
 std::vector<Layout> Layouts() {
-  using StoredPathFields::ReadEnciphered;
-  using StoredPathFields::ReadPlain;
   return {
       {"enciphered, one block", EncipheredPrefFile, [](const QByteArray& d) { return ReadEnciphered(d, 1); }, {2}},
       {"enciphered, two blocks", EncipheredPrefFile, [](const QByteArray& d) { return ReadEnciphered(d, 2); }, {3, 0}},
@@ -115,8 +121,7 @@ TEST(StoredPathFieldsTest, CountsAndLengthsBeyondTheDataStopAtItsEnd) {
        1, false},
   };
   for (const Case& c : cases) {
-    const auto fields = c.enciphered ? StoredPathFields::ReadEnciphered(c.data, c.groups)
-                                     : StoredPathFields::ReadPlain(c.data, c.groups);
+    const auto fields = c.enciphered ? ReadEnciphered(c.data, c.groups) : ReadPlain(c.data, c.groups);
     EXPECT_FALSE(fields) << c.name;
   }
 }
@@ -124,13 +129,12 @@ TEST(StoredPathFieldsTest, CountsAndLengthsBeyondTheDataStopAtItsEnd) {
 TEST(StoredPathFieldsTest, ACountBelowOneOrNoNumberIsAnEmptyBlock) {
   // Negative and unreadable counts pass nothing over: the next value read is already the field count.
   for (const QByteArray& count : {QByteArray("-4"), QByteArray("many"), QByteArray("")}) {
-    const auto fields = StoredPathFields::ReadEnciphered(
-        AfterFirstValue(EncipheredPrefFile({}, kPaths), PrefBytes().Value(count).Bytes()), 1);
+    const auto fields =
+        ReadEnciphered(AfterFirstValue(EncipheredPrefFile({}, kPaths), PrefBytes().Value(count).Bytes()), 1);
     ASSERT_TRUE(fields) << count.constData();
     EXPECT_EQ(*fields, Expected(kPaths));
   }
-  EXPECT_TRUE(
-      StoredPathFields::ReadPlain(AfterFirstValue(PlainPrefFile({}, kPaths), PrefBytes().Int32(-4).Bytes()), 1));
+  EXPECT_TRUE(ReadPlain(AfterFirstValue(PlainPrefFile({}, kPaths), PrefBytes().Int32(-4).Bytes()), 1));
 }
 
 // A value that does not decipher whole is no value: a damaged path field holds none (the reader reports it as
@@ -152,16 +156,15 @@ TEST(StoredPathFieldsTest, DamagedCiphertextGivesNoPathAndNoCount) {
       cipher + "FF",                              // a pair that gives no byte
   };
   for (const QByteArray& stored : damaged) {
-    const auto fields = StoredPathFields::ReadEnciphered(withFields(cipher, stored), 1);
+    const auto fields = ReadEnciphered(withFields(cipher, stored), 1);
     ASSERT_TRUE(fields) << stored.toHex().toStdString();
     EXPECT_EQ(*fields, (PathFields{path, QByteArray(), std::nullopt})) << stored.toHex().toStdString();
-    const auto first = StoredPathFields::ReadEnciphered(withFields(stored, cipher), 1);
+    const auto first = ReadEnciphered(withFields(stored, cipher), 1);
     ASSERT_TRUE(first);
     EXPECT_EQ(*first, (PathFields{std::nullopt, QByteArray(), path}));
   }
   // An empty stored field deciphers whole, to nothing.
-  EXPECT_EQ(*StoredPathFields::ReadEnciphered(withFields({}, cipher), 1),
-            (PathFields{QByteArray(), QByteArray(), path}));
+  EXPECT_EQ(*ReadEnciphered(withFields({}, cipher), 1), (PathFields{QByteArray(), QByteArray(), path}));
 
   // A count of "2" with a damaged tail: read as 2 it would take the field count for a passed-over value.
   for (const QByteArray& count :
@@ -169,11 +172,11 @@ TEST(StoredPathFieldsTest, DamagedCiphertextGivesNoPathAndNoCount) {
         testing_support::EnigmaEncode("2", "9w") + "FF"}) {
     const QByteArray file =
         AfterFirstValue(EncipheredPrefFile({}, kPaths), PrefBytes().Short(count).Value("a").Value("b").Bytes());
-    EXPECT_FALSE(StoredPathFields::ReadEnciphered(file, 1)) << count.toStdString();
+    EXPECT_FALSE(ReadEnciphered(file, 1)) << count.toStdString();
     const QByteArray sound =
         AfterFirstValue(EncipheredPrefFile({}, kPaths),
                         PrefBytes().Short(testing_support::EnigmaEncode("2", "9w")).Value("a").Value("b").Bytes());
-    EXPECT_EQ(StoredPathFields::ReadEnciphered(sound, 1), Expected(kPaths));
+    EXPECT_EQ(ReadEnciphered(sound, 1), Expected(kPaths));
   }
 }
 

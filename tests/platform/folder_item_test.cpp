@@ -11,6 +11,7 @@
 #include "platform/system/FolderItem.h"
 #include "platform/system/Streams.h"
 #include "support/TempTree.h"
+#include "support/Workers.h"
 
 using platform::FolderItem;
 using testing_support::TempTree;
@@ -233,6 +234,37 @@ TEST(StreamsTest, BinaryReadsFollowTheByteOrderAndStopAtTheEnd) {
   platform::BinaryInputStream little(QByteArray("\x01\x02\x00\x00", 4));
   little.littleEndian = true;
   EXPECT_EQ(little.ReadInt32(), 0x0201);
+}
+
+// Streams read a file as they go, a chunk at a time with a yield before each chunk after the first: a line end
+// split between two chunks is one, a line too long to be taken is passed over without being held, and bytes that
+// are skipped are never read.
+TEST(StreamsTest, StreamsReadAChunkAtATimeAndPassOverWhatTheyDoNotTake) {
+  constexpr qint64 kChunk = platform::kReadChunkBytes;
+  TempTree tree;
+  const QByteArray first(kChunk - 1, 'a');
+  tree.File(QStringLiteral("text"), first + "\r\n" + QByteArray(3 * kChunk, 'b') + "\nlast");
+  const FolderItem text = tree.Item(QStringLiteral("text"));
+  auto lines = platform::TextInputStream::Open(text);
+  ASSERT_TRUE(lines);
+  EXPECT_EQ(lines->ReadLine().bytes, first);
+  EXPECT_FALSE(lines->ReadLine(kChunk));
+  EXPECT_EQ(lines->ReadLine(kChunk).value_or(platform::EncText{}).bytes, QByteArray("last"));
+  EXPECT_TRUE(lines->EndOfFile());
+  EXPECT_EQ(testing_support::YieldsOf([&] { platform::ReadRegularFile(text); }), 4);
+
+  tree.Sparse(QStringLiteral("binary"), platform::kMaxReadBytes, "head", "tail");
+  const FolderItem binary = tree.Item(QStringLiteral("binary"));
+  EXPECT_FALSE(platform::BinaryInputStream::Open(binary, platform::kMaxReadBytes - 1));
+  auto bytes = platform::BinaryInputStream::Open(binary);
+  ASSERT_TRUE(bytes);
+  const qint64 before = platform::FileBytesRead();
+  EXPECT_EQ(bytes->Read(4), QByteArray("head"));
+  bytes->Skip(bytes->Length() - 8);
+  EXPECT_EQ(bytes->ReadInt32(), 0x7461696C);  // "tail"
+  EXPECT_TRUE(bytes->EndOfFile());
+  EXPECT_EQ(platform::FileBytesRead() - before, kChunk + 4);
+  EXPECT_EQ(platform::ReadFileHead(binary, 6), QByteArray("head\0\0", 6));
 }
 
 TEST(DictionaryTest, KeysIgnoreCaseAndTypedReadsFallBack) {

@@ -286,6 +286,52 @@ TEST(FolderSearchTest, ControlCharactersInNamesShowAsMarksAndPathsStayExact) {
   }
 }
 
+// --- Large files -------------------------------------------------------------------------------------------------
+
+// Files far larger than their kind ever is, in the packages of the searched folder: each is read once, no further
+// than its test needs, and the worker gives the main thread its turn between the chunks of a longer read. The
+// first run is the ordinary one; the second goes yield by yield.
+TEST(FolderSearchTest, LargeFilesInPackagesAreReadOnceAndNoFurtherThanNeededBetweenYields) {
+  ScopedCatalogue catalogue(search_test::ReadCatalogue(search_test::kTestCatalogue));
+  constexpr qint64 kLarge = 67108863;
+  constexpr qint64 kLargestInfoPlist = 1024 * 1024;
+  testing_support::TempTree tree;
+  const QString search = tree.Folder(QStringLiteral("search"));
+  const auto package = [&](const char* name, const char* file, qint64 size, const QByteArray& head,
+                           const QByteArray& tail) {
+    const QString relative = QStringLiteral("search/") + QString::fromUtf8(name);
+    tree.Sparse(relative + QStringLiteral("/Contents/") + QString::fromUtf8(file), size, head, tail);
+    return tree.Path(relative);
+  };
+  const QString editor = package("Editor.app", "PkgInfo", kLarge, "APPLqZw1\n", {});
+  package("Long.app", "PkgInfo", kLarge, "APPLqZw1", "\n");
+  package("Tool.app", "Info.plist", kLarge, "<string>com.TAVONSoftwareJP.tool</string>\n", {});
+  const QString maker =
+      package("Moradex.app", "Info.plist", kLargestInfoPlist, "<plist>\n", "<string>TAVON Software</string>\n");
+  const std::vector<Row> expected = {{QStringLiteral("Editor.app"), kPellidore + kApp, editor},
+                                     {QStringLiteral("Moradex.app"), kMoradex + kApp, maker}};
+  EXPECT_EQ(Rows(Search(search)), expected);
+
+  window_test::FreshWindow window;
+  window->pMode = QStringLiteral("FindItem");
+  auto worker = std::make_shared<Thread1>();
+  worker->pWin1 = window.Get();
+  worker->pMode = QStringLiteral("FindItem");
+  worker->pFI = platform::FolderItem::FromNativePath(search);
+  worker->SetStepMode(true);
+  const qint64 before = platform::FileBytesRead();
+  qint64 mostInOneStep = 0;
+  worker->Run();
+  for (qint64 last = before; worker->Step();) {
+    mostInOneStep = std::max(mostInOneStep, platform::FileBytesRead() - last);
+    last = platform::FileBytesRead();
+  }
+  EXPECT_EQ(Rows(window->pList), expected);
+  // The first bytes of each PkgInfo once; the largest Info.plist taken, once and whole; the larger one not at all.
+  EXPECT_EQ(platform::FileBytesRead() - before, 257 + 257 + kLargestInfoPlist);
+  EXPECT_LE(mostInOneStep, platform::kReadChunkBytes);
+}
+
 // --- The stop ----------------------------------------------------------------------------------------------------
 
 struct StoppedRun {

@@ -7,6 +7,7 @@
 
 #include "platform/system/FinderInfo.h"
 #include "platform/system/Scheduler.h"
+#include "platform/system/Streams.h"
 #include "shared/FolderItemEx.h"
 #include "shared/Globals.h"
 #include "support/TempTree.h"
@@ -271,4 +272,44 @@ TEST(FilesTest, NameSplittingAndIdentifierReadingYieldEachPass) {
   const FolderItem tool = tree.Item(S("Tool.app"));
   EXPECT_EQ(YieldsOf([&] { Globals::gGetBundleIdentifier(tool, S("jp.TAVONSoftwareJP.x")); }), 1);
   EXPECT_EQ(YieldsOf([&] { Globals::gGetBundleIdentifier(tool, S("jp.TAVONSoftwareJP.y")); }), 3);
+}
+
+// A file far larger than its kind ever is costs no more than its test needs: a PkgInfo its first bytes, an
+// Info.plist larger than an application's ever is nothing. The sparse files hold a sound head and, in some, a
+// tail that would change the answer if it were read.
+TEST(FilesTest, LargePackageFilesAreReadOnlyAsFarAsTheirTestsNeed) {
+  constexpr qint64 kLarge = 67108863;
+  constexpr qint64 kLargestInfoPlist = 1024 * 1024;
+  const QByteArray tested = "<string>TAVON Software</string>\n<string>jp.TAVONSoftwareJP.tool</string>\n";
+  const QByteArray longest(256, 'x');
+  const struct {
+    const char* name;
+    const char* file;
+    qint64 size;
+    QByteArray head;
+    QByteArray tail;
+    QString code;
+    bool tested;  // both Info.plist tests
+    qint64 mostBytes;
+  } cases[] = {
+      {"a code, then 64 MB", "PkgInfo", kLarge, "APPLqZw1\nAPPLqZw2", "\n", S("APPLqZw1"), false, 257},
+      {"a first line that runs on for 64 MB", "PkgInfo", kLarge, "APPLqZw1", "\n", QString(), false, 257},
+      {"the longest first line taken", "PkgInfo", 257, longest + '\n', {}, QString::fromLatin1(longest), false, 257},
+      {"a first line one byte longer", "PkgInfo", 257, longest + 'x', {}, QString(), false, 257},
+      {"the tested lines, then 64 MB", "Info.plist", kLarge, tested, {}, QString(), false, 0},
+      {"the largest taken, the tested lines at its end", "Info.plist", kLargestInfoPlist, "<plist>\n", tested,
+       QString(), true, 2 * kLargestInfoPlist},
+      {"one byte larger", "Info.plist", kLargestInfoPlist + 1, "<plist>\n", tested, QString(), false, 0},
+  };
+  for (const auto& c : cases) {
+    TempTree tree;
+    tree.Package(S("Tool.app"), nullptr, nullptr);
+    tree.Sparse(S("Tool.app/Contents/") + S(c.file), c.size, c.head, c.tail);
+    const FolderItem tool = tree.Item(S("Tool.app"));
+    const qint64 before = platform::FileBytesRead();
+    EXPECT_EQ(Globals::gGetTypeCre(tool), c.code) << c.name;
+    EXPECT_EQ(Globals::gGetTypeFileInfo(tool), c.tested) << c.name;
+    EXPECT_EQ(Globals::gGetBundleIdentifier(tool, S("jp.TAVONSoftwareJP.tool")), c.tested) << c.name;
+    EXPECT_LE(platform::FileBytesRead() - before, c.mostBytes) << c.name;
+  }
 }

@@ -94,6 +94,15 @@ QString TempTree::File(const QString& relative, const QByteArray& content) const
   return path;
 }
 
+QString TempTree::Sparse(const QString& relative, qint64 size, const QByteArray& head, const QByteArray& tail) const {
+  const QString path = File(relative, head);
+  QFile file(path);
+  EXPECT_TRUE(file.open(QIODevice::ReadWrite) && file.resize(size) && file.seek(size - tail.size()) &&
+              file.write(tail) == tail.size())
+      << path.toStdString();
+  return path;
+}
+
 QString TempTree::Link(const QString& relative, const QString& target) const {
   const QString path = Path(relative);
   QDir().mkpath(QFileInfo(path).path());

@@ -39,6 +39,8 @@ class TempTree {
   // Each makes the parent folders it needs and answers the absolute path.
   QString Folder(const QString& relative) const;
   QString File(const QString& relative, const QByteArray& content = {}) const;
+  // A file of `size` bytes with head at its start and tail at its end; the zeros between them take no disk.
+  QString Sparse(const QString& relative, qint64 size, const QByteArray& head, const QByteArray& tail = {}) const;
   QString Link(const QString& relative, const QString& target) const;
   // A package: <relative>/Contents with PkgInfo and Info.plist when they are given.
   QString Package(const QString& relative, const QByteArray* pkgInfo, const QByteArray* infoPlist) const;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <memory>
 #include <optional>
 
 #include "platform/system/FolderItem.h"
@@ -10,49 +11,79 @@ namespace platform {
 
 // Files the system reads are small: anything larger is refused rather than read.
 inline constexpr qint64 kMaxReadBytes = 64 * 1024 * 1024;
+// Files are read a chunk at a time, with a yield before each chunk after the first, so that a reader on a worker
+// never holds the main thread for long, and a stream never holds more than one chunk beyond what it gives.
+inline constexpr qint64 kReadChunkBytes = 64 * 1024;
 
-// Reads a regular file whole, in one pass, and closes it. A folder, a FIFO, a device (also behind a link),
-// a file it cannot open and one larger than the cap give none; nothing ever blocks.
+// How many bytes every reader here has taken from files since the program started, on any thread: what a
+// reader costs, counted the same way on any machine.
+qint64 FileBytesRead();
+
+// Reads a regular file whole and closes it. A folder, a FIFO, a device (also behind a link), a file it cannot
+// open and one larger than the cap give none; nothing ever blocks.
 std::optional<QByteArray> ReadRegularFile(const FolderItem& item, qint64 maxBytes = kMaxReadBytes);
+// The first count bytes of a regular file of any size (all of a shorter one); none as above.
+std::optional<QByteArray> ReadFileHead(const FolderItem& item, qint64 count);
 
-// A text input stream over a file read whole at open. Lines end at LF, CR or CR LF.
+namespace detail {
+class OpenFile;
+}  // namespace detail
+
+// A text input stream, over a file read as it goes or over bytes in memory. Lines end at LF, CR or CR LF.
 class TextInputStream {
  public:
-  static std::optional<TextInputStream> Open(const FolderItem& item);
-  explicit TextInputStream(QByteArray data) : data_(std::move(data)) {}
+  // A regular file of at most maxBytes, as ReadRegularFile takes it; nothing is read yet.
+  static std::optional<TextInputStream> Open(const FolderItem& item, qint64 maxBytes = kMaxReadBytes);
+  explicit TextInputStream(QByteArray data) : buffer_(std::move(data)) {}
 
   // The declared encoding of the texts it gives; none by default.
   void SetEncoding(TextEncoding encoding) { encoding_ = std::move(encoding); }
-  bool EndOfFile() const { return pos_ >= data_.size(); }
+  bool EndOfFile() const;
   // The next line without its line end.
   EncText ReadLine();
-  EncText ReadAll();
+  // The same when the line holds at most maxBytes; a longer one is passed over to its end without being held,
+  // and gives none.
+  std::optional<EncText> ReadLine(qsizetype maxBytes);
 
  private:
-  QByteArray data_;
+  bool Fill();
+
+  std::shared_ptr<detail::OpenFile> file_;
+  qint64 fileOffset_ = 0;  // where the next chunk starts
+  QByteArray buffer_;
   qsizetype pos_ = 0;
   TextEncoding encoding_;
 };
 
-// A binary input stream over a file read whole at open. Reads past the end give zeros and set EndOfFile.
+// A binary input stream, over a file read as it goes or over bytes in memory. Reads past the end give zeros
+// and set EndOfFile.
 class BinaryInputStream {
  public:
-  static std::optional<BinaryInputStream> Open(const FolderItem& item);
-  explicit BinaryInputStream(QByteArray data) : data_(std::move(data)) {}
+  // A regular file of at most maxBytes, as ReadRegularFile takes it; nothing is read yet.
+  static std::optional<BinaryInputStream> Open(const FolderItem& item, qint64 maxBytes = kMaxReadBytes);
+  explicit BinaryInputStream(QByteArray data) : length_(data.size()), buffer_(std::move(data)) {}
 
   bool littleEndian = false;
 
-  bool EndOfFile() const { return pos_ >= data_.size(); }
-  qint64 Position() const { return pos_; }
-  qint64 Length() const { return data_.size(); }
+  bool EndOfFile() const { return position_ >= length_; }
+  qint64 Position() const { return position_; }
+  // The file's size when it was opened: nothing beyond it is read.
+  qint64 Length() const { return length_; }
   quint8 ReadUInt8();
   qint32 ReadInt32();
-  // Up to count bytes; fewer at the end of the file.
+  // Up to count bytes; fewer at the end of the file. They are held at once: the caller bounds count.
   QByteArray Read(qint64 count);
+  // Passes over up to count bytes without reading them.
+  void Skip(qint64 count);
 
  private:
-  QByteArray data_;
-  qsizetype pos_ = 0;
+  bool Fill();
+
+  std::shared_ptr<detail::OpenFile> file_;
+  qint64 position_ = 0;
+  qint64 length_ = 0;
+  QByteArray buffer_;  // the bytes from bufferStart_ on
+  qint64 bufferStart_ = 0;
 };
 
 }  // namespace platform

@@ -1,0 +1,228 @@
+// Files far larger than their kind ever is, each figure against a yardstick of the same work in the same run,
+// the two measured alternately. The large files are sparse 64 MB files (all zeros, as `truncate -s 67108863`
+// leaves them), so they cost no disk:
+// - the folder search of a folder of 100 application packages, one of them with a 64 MB PkgInfo, against the
+//   same folder whose package has an ordinary PkgInfo (goal: at most 1.5 times);
+// - the automatic collection of a home whose Applications holds 100 packages, 12 of them with a 64 MB PkgInfo:
+//   its peak memory beyond what the process held before it, against the same home with ordinary PkgInfo files
+//   (goal: at most 16 MB above the yardstick), and its time against the yardstick's (goal: at most 1.5 times);
+// - the same collection of a home whose three products' preference files each hold a 60 MB stored path, against
+//   the same home with ordinary stored paths: peak memory as above (goal: at most 16 MB above the yardstick).
+
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "WindowBench.h"
+#include "application/Catalogue.h"
+#include "collection/Thread1.h"
+#include "mainwindow/Window1.h"
+#include "platform/system/Bundle.h"
+#include "platform/system/Scheduler.h"
+#include "platform/ui/ScriptedDialogs.h"
+#include "shared/Globals.h"
+#include "support/PrefFiles.h"
+
+namespace {
+
+constexpr int kPackages = 100;
+constexpr int kLargePackages = 12;
+constexpr qint64 kLargeFileBytes = 67108863;
+constexpr qint64 kLargeFieldBytes = 60 * 1024 * 1024;
+constexpr double kPeakGoalMb = 16;
+constexpr double kTimeGoal = 1.5;
+
+void WriteFile(const QString& path, const QByteArray& content) {
+  QDir().mkpath(path.left(path.lastIndexOf(QLatin1Char('/'))));
+  QFile file(path);
+  if (file.open(QIODevice::WriteOnly)) file.write(content);
+}
+
+// A file of that size holding only zeros, none of them on disk.
+void WriteSparse(const QString& path, qint64 size) {
+  WriteFile(path, {});
+  if (::truncate(QFile::encodeName(path).constData(), size) != 0) std::perror("truncate");
+}
+
+// Packages of Applications, the first `large` of them with a 64 MB PkgInfo; one in ten carries a code of the
+// catalogue.
+void WritePackages(const QString& folder, int large) {
+  const char* codes[] = {"APPLqZw1", "APPLqZw2", "APPLqZw4", "APPLqZw5", "APPLqZwk", "APPLqZwm", "APPLqZwr"};
+  for (int i = 0; i < kPackages; ++i) {
+    const QString contents = folder + QStringLiteral("/Tool %1.app/Contents/").arg(i, 3, 10, QLatin1Char('0'));
+    const QString pkgInfo = contents + QStringLiteral("PkgInfo");
+    if (i < large) {
+      WriteSparse(pkgInfo, kLargeFileBytes);
+    } else {
+      WriteFile(pkgInfo, i % 10 == 0 ? QByteArray(codes[(i / 10) % 7]) : "APPLv" + QByteArray::number(i));
+    }
+    WriteFile(contents + QStringLiteral("Info.plist"),
+              "<plist><dict><key>CFBundleIdentifier</key><string>com.example.tool</string></dict></plist>\n");
+  }
+}
+
+// Ends the file with its last field, a 32-bit length written as 0, grown to `size` zero bytes that take no disk.
+void GrowLastField(const QString& path, qint64 size) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadWrite)) return;
+  const qint64 end = file.size();
+  file.seek(end - 4);
+  const auto length = static_cast<quint32>(size);
+  const char bytes[4] = {static_cast<char>(length >> 24), static_cast<char>(length >> 16),
+                         static_cast<char>(length >> 8), static_cast<char>(length)};
+  file.write(bytes, 4);
+  file.resize(end + size);
+}
+
+// The three products' preference files with their stored paths; when `large`, the document folder's field
+// (the last of each file) holds 60 MB.
+void WritePreferences(const QString& home, bool large) {
+  using testing_support::EncipheredPrefFile;
+  using testing_support::PlainPrefFile;
+  const QString prefs = home + QStringLiteral("/Library/Preferences/");
+  const auto folder = [&](const char* name) {
+    const QString path = home + QStringLiteral("/Documents/") + QString::fromUtf8(name);
+    QDir().mkpath(path);
+    return QFile::encodeName(path);
+  };
+  const auto write = [&](const QString& name, const QByteArray& bytes) {
+    WriteFile(prefs + name, bytes);
+    if (large) GrowLastField(prefs + name, kLargeFieldBytes);
+  };
+  const QByteArray none;
+  write(QStringLiteral("Pellidore初期設定/pref2"),
+        EncipheredPrefFile({1}, {"", folder("Pellidore クリップ"), large ? none : folder("Pellidore 書類")}));
+  write(QStringLiteral("Moradex初期設定/pref2"),
+        EncipheredPrefFile({1}, {folder("Moradex"), folder("Moradex クリップ"), large ? none : folder("Moradex 書類")}));
+  write(QStringLiteral("Quillet初期設定/pref"),
+        PlainPrefFile({2}, {folder("Quillet"), folder("Quillet 設定"), large ? none : folder("Quillet 書類")}));
+}
+
+struct Home {
+  QTemporaryDir dir;
+  QString path;
+  Home(int largePackages, bool largePreferences) : path(dir.path() + QStringLiteral("/home")) {
+    WritePackages(path + QStringLiteral("/Applications"), largePackages);
+    WritePreferences(path, largePreferences);
+  }
+  void Enter() const {
+    qputenv("HOME", QFile::encodeName(path));
+    qputenv("TMPDIR", QFile::encodeName(dir.path()));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(path + QStringLiteral("/.local/share")));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(path + QStringLiteral("/.config")));
+  }
+};
+
+// --- Measuring ---------------------------------------------------------------------------------------------------
+
+using bench_main::ResetPeakRss;
+using bench_main::Seconds;
+using bench_main::StatusMb;
+
+struct Run {
+  double seconds = 0;
+  double peakBeyondStartMb = 0;
+  std::size_t rows = 0;
+};
+
+// One run of the worker in the mode, as the window starts it, the main thread waiting.
+Run RunWorker(const std::shared_ptr<Window1>& window, const QString& mode,
+              const std::optional<platform::FolderItem>& folder) {
+  window->pList.clear();
+  window->pFI.clear();
+  window->pErrorMsg.clear();
+  window->pStopThread1 = false;
+  window->pMode = mode;
+  auto worker = std::make_shared<Thread1>();
+  worker->pWin1 = window;
+  worker->pMode = mode;
+  worker->pFI = folder;
+  Run run;
+  const double before = StatusMb("VmRSS:");
+  ResetPeakRss();
+  run.seconds = Seconds([&] {
+    worker->Run();
+    worker->Join();
+  });
+  run.peakBeyondStartMb = StatusMb("VmHWM:") - before;
+  run.rows = window->pList.size() + window->pFI.size();
+  return run;
+}
+
+Run Search(const std::shared_ptr<Window1>& window, const QString& folder) {
+  return RunWorker(window, QStringLiteral("FindItem"), platform::FolderItem::FromNativeBytes(QFile::encodeName(folder)));
+}
+
+Run Collect(const std::shared_ptr<Window1>& window, const Home& home) {
+  home.Enter();
+  return RunWorker(window, QStringLiteral("AutoItem"), std::nullopt);
+}
+
+// --- The figures -------------------------------------------------------------------------------------------------
+
+void BM_SearchWithOneLargePkgInfo(benchmark::State& state) {
+  QTemporaryDir dir;
+  const QString ordinary = dir.path() + QStringLiteral("/ordinary");
+  const QString large = dir.path() + QStringLiteral("/large");
+  WritePackages(ordinary, 0);
+  WritePackages(large, 1);
+  const std::shared_ptr<Window1> window = Window1::Instance();
+  double yardstick = 0;
+  double figure = 0;
+  for (auto _ : state) {
+    yardstick += Search(window, ordinary).seconds;
+    const Run run = Search(window, large);
+    figure += run.seconds;
+    state.SetIterationTime(run.seconds);
+    state.counters["rows"] = static_cast<double>(run.rows);
+  }
+  state.counters["ratio"] = figure / yardstick;
+  state.counters["ratio.goal"] = kTimeGoal;
+  state.counters["time.vs"] = yardstick * 1000 / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_SearchWithOneLargePkgInfo)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+
+// The collection of a home with large files against the same home with ordinary ones.
+void CollectAgainstYardstick(benchmark::State& state, int largePackages, bool largePreferences) {
+  const Home ordinary(0, false);
+  const Home large(largePackages, largePreferences);
+  // A stored path that cannot be resolved ends a run with the dialog of its problem line.
+  const platform::ScopedScriptedDialogs dialogs;
+  const std::shared_ptr<Window1> window = Window1::Instance();
+  double yardstickSeconds = 0;
+  double figureSeconds = 0;
+  double yardstickPeak = 0;
+  double figurePeak = 0;
+  for (auto _ : state) {
+    const Run base = Collect(window, ordinary);
+    const Run run = Collect(window, large);
+    yardstickSeconds += base.seconds;
+    figureSeconds += run.seconds;
+    yardstickPeak = std::max(yardstickPeak, base.peakBeyondStartMb);
+    figurePeak = std::max(figurePeak, run.peakBeyondStartMb);
+    state.SetIterationTime(run.seconds);
+    state.counters["rows"] = static_cast<double>(run.rows);
+  }
+  state.counters["peak_beyond_start_MB"] = figurePeak;
+  state.counters["peak_beyond_start_MB.vs"] = yardstickPeak;
+  state.counters["peak_above_yardstick_MB"] = figurePeak - yardstickPeak;
+  state.counters["peak_above_yardstick_MB.goal"] = kPeakGoalMb;
+  state.counters["ratio"] = figureSeconds / yardstickSeconds;
+  state.counters["ratio.goal"] = kTimeGoal;
+  state.counters["time.vs"] = yardstickSeconds * 1000 / static_cast<double>(state.iterations());
+}
+
+void BM_CollectionWith12LargePkgInfo(benchmark::State& state) { CollectAgainstYardstick(state, kLargePackages, false); }
+BENCHMARK(BM_CollectionWith12LargePkgInfo)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+
+void BM_CollectionWithLargeStoredPaths(benchmark::State& state) { CollectAgainstYardstick(state, 0, true); }
+BENCHMARK(BM_CollectionWithLargeStoredPaths)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+
+}  // namespace
+
+int main(int argc, char** argv) { return window_bench::MainWithShippedCatalogue(argc, argv); }
