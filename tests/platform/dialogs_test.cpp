@@ -2,7 +2,6 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFileDialog>
 #include <QKeyEvent>
@@ -19,38 +18,15 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ScriptedDialogs.h"
+#include "support/ModalDialogs.h"
 #include "support/TempTree.h"
 #include "support/Workers.h"
 
 using platform::DialogButton;
 using platform::MessageDialogSpec;
+using testing_support::WhenModalShown;
 
 namespace {
-
-// Acts on the first modal dialog of type T that shows, from inside that dialog's own event loop. A dialog
-// that never shows fails the test instead of hanging it.
-template <typename T>
-void WhenModalShown(std::function<void(T*)> act) {
-  auto* timer = new QTimer;
-  auto clock = std::make_shared<QElapsedTimer>();
-  clock->start();
-  QObject::connect(timer, &QTimer::timeout, timer, [timer, act, clock] {
-    auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget());
-    if (dialog && dialog->isVisible()) {
-      timer->stop();
-      timer->deleteLater();
-      act(dialog);
-    } else if (clock->elapsed() > 10000) {
-      timer->stop();
-      timer->deleteLater();
-      ADD_FAILURE() << "no dialog was shown";
-      for (QWidget* widget : QApplication::topLevelWidgets()) {
-        if (auto* other = qobject_cast<QDialog*>(widget)) other->reject();
-      }
-    }
-  });
-  timer->start(5);
-}
 
 QStringList VisibleCaptions(QMessageBox* box) {
   QStringList captions;

@@ -2,19 +2,17 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QLocale>
 #include <QMessageBox>
-#include <QTimer>
 #include <QWidget>
-#include <functional>
-#include <memory>
 
 #include "platform/ui/ScriptedDialogs.h"
 #include "shared/Globals.h"
+#include "support/ModalDialogs.h"
 
 using platform::DialogButton;
 using Kind = platform::ScriptedDialogs::Kind;
+using testing_support::WhenModalShown;
 
 namespace {
 
@@ -85,32 +83,12 @@ TEST(CautionDialogCall, WithoutBeepOrParentShowsOnItsOwnSilently) {
   EXPECT_TRUE(shown[0].spec.actionCaption.isEmpty());  // reaches the service unchanged
 }
 
-// Acts on the first message box that shows, from inside its own event loop; a box that never shows fails
-// the test instead of hanging it.
-void WhenBoxShown(std::function<void(QMessageBox*)> act) {
-  auto* timer = new QTimer;
-  auto clock = std::make_shared<QElapsedTimer>();
-  clock->start();
-  QObject::connect(timer, &QTimer::timeout, timer, [timer, act, clock] {
-    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-    if (!box && clock->elapsed() < 10000) return;
-    timer->stop();
-    timer->deleteLater();
-    if (box) {
-      act(box);
-    } else {
-      ADD_FAILURE() << "no dialog was shown";
-    }
-  });
-  timer->start(5);
-}
-
 // The main window's confirmations pass no action caption: on the real dialog the button is still there.
 TEST(CautionDialogCall, RealDialogWithEmptyActionCaptionStillConfirms) {
   QWidget window;
   window.show();
   for (const bool confirm : {true, false}) {
-    WhenBoxShown([confirm, &window](QMessageBox* box) {
+    WhenModalShown<QMessageBox>([confirm, &window](QMessageBox* box) {
       EXPECT_EQ(box->parentWidget(), &window);
       EXPECT_EQ(box->buttons().size(), 2);
       for (QAbstractButton* button : box->buttons()) {

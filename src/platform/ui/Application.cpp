@@ -13,13 +13,10 @@
 #include <QEvent>
 #include <QFont>
 #include <QFontDatabase>
-#include <QLibraryInfo>
-#include <QPointer>
 #include <QProcess>
 #include <QSessionManager>
 #include <QSocketNotifier>
 #include <QStandardPaths>
-#include <QTranslator>
 #include <exception>
 
 #include "platform/system/Scheduler.h"
@@ -142,18 +139,6 @@ void PreferJapaneseFont() {
     QApplication::setFont(font);
     return;
   }
-}
-
-bool UseJapaneseQtTexts() {
-  static QPointer<QTranslator> installed;
-  if (installed) return true;
-  auto translator = std::make_unique<QTranslator>();
-  if (!translator->load(QStringLiteral("qtbase_ja"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) return false;
-  // Owned by the Qt application object, so it goes with it.
-  translator->setParent(QCoreApplication::instance());
-  QCoreApplication::installTranslator(translator.get());
-  installed = translator.release();
-  return true;
 }
 
 Runtime::Runtime(int& argc, char** argv) {

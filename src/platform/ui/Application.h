@@ -126,8 +126,8 @@ void NameApplication();
 void PreferJapaneseFont();
 
 // Qt's own texts (standard dialog buttons, the file chooser, context menus) in Japanese, as the rest of the
-// interface, whatever the session's language. The runtime does this at start; once is enough. Answers
-// whether Qt's Japanese translations were found.
+// interface, whatever the session's language: Debian's translation of Qt, and ours for the few texts that it
+// lacks. The runtime does this at start; once is enough. Answers whether Qt's Japanese translations were found.
 bool UseJapaneseQtTexts();
 
 // Opens a web address in the desktop's default browser. The opener reports later whether an application took
