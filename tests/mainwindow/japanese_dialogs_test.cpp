@@ -71,7 +71,8 @@ QStringList EnglishTexts(QWidget* dialog) {
     texts << widget->toolTip();
     if (auto* label = qobject_cast<QLabel*>(widget)) texts << label->text();
     if (auto* button = qobject_cast<QAbstractButton*>(widget)) texts << button->text();
-    if (auto* combo = qobject_cast<QComboBox*>(widget); combo != nullptr && combo->objectName() != QStringLiteral("lookInCombo")) {
+    if (auto* combo = qobject_cast<QComboBox*>(widget);
+        combo != nullptr && combo->objectName() != QStringLiteral("lookInCombo")) {
       for (int i = 0; i < combo->count(); ++i) texts << combo->itemText(i);
     }
     if (auto* header = qobject_cast<QHeaderView*>(widget)) {
