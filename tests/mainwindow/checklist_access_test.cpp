@@ -25,6 +25,10 @@ using window_test::SearchEntry;
 using window_test::Settle;
 using window_test::WaitFor;
 
+// The name of a check box's action that screen readers look for: Orca takes a table cell for a check box
+// only when it offers an action of exactly this name.
+const QString kToggle = QStringLiteral("toggle");
+
 // The cells whose check changed, as assistive technology was told, by row.
 std::vector<int>& CheckNotices() {
   static std::vector<int> rows;
@@ -52,10 +56,10 @@ class ChecklistAccessTest : public ::testing::Test {
   bool Checked(int row, int column) { return CellAt(row, column)->state().checked; }
   bool OffersToggle(int row, int column) {
     QAccessibleActionInterface* actions = CellAt(row, column)->actionInterface();
-    return actions != nullptr && actions->actionNames().contains(QAccessibleActionInterface::toggleAction());
+    return actions != nullptr && actions->actionNames().contains(kToggle);
   }
   void Toggle(int row) {
-    CellAt(row, 0)->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    CellAt(row, 0)->actionInterface()->doAction(kToggle);
     Settle(0);
   }
   std::vector<bool> Checks() {

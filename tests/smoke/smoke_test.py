@@ -349,15 +349,15 @@ def check_checklist(program, app):
         return has_state(cell(row), Atspi.StateType.CHECKED)
 
     for row, name in enumerate(EXPECTED_ROWS):
-        if "Toggle" not in action_names(cell(row)) or not checked(row):
+        if "toggle" not in action_names(cell(row)) or not checked(row):
             raise Failure(f"row {name}: actions {action_names(cell(row))}, checked {checked(row)}")
         for column in (1, 2):
-            if "Toggle" in action_names(cell(row, column)) or has_state(cell(row, column), Atspi.StateType.CHECKED):
+            if "toggle" in action_names(cell(row, column)) or has_state(cell(row, column), Atspi.StateType.CHECKED):
                 raise Failure(f"row {name}, column {column} offers a check")
 
     def toggle(row):
         actions = action_names(cell(row))
-        cell(row).do_action(actions.index("Toggle"))
+        cell(row).do_action(actions.index("toggle"))
 
     group = EXPECTED_ROWS.index("Pellidore II")
     items = range(group, group + 1 + len(PRODUCTS["Pellidore II"][1]))

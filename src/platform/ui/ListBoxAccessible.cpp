@@ -22,6 +22,13 @@ namespace {
 
 using Impl = ListBox::Impl;
 
+// The name of a cell's check action. Screen readers take a table cell for a check box only when it offers
+// an action of exactly this name, lower case (Orca does), and Qt hands AT-SPI its own "Toggle" unchanged.
+const QString& CheckAction() {
+  static const QString name = QStringLiteral("toggle");
+  return name;
+}
+
 class HeaderCell : public LeafAccessible {
  public:
   HeaderCell(TreeView* view, int section) : view_(view), section_(section) {}
@@ -126,19 +133,19 @@ class Cell : public LeafAccessible, public QAccessibleTableCellInterface, public
   QStringList actionNames() const override {
     if (!isValid()) return {};
     QStringList names;
-    if (Checkable()) names << toggleAction();
+    if (Checkable()) names << CheckAction();
     names << setFocusAction();
     return names;
   }
 
   QStringList keyBindingsForAction(const QString& name) const override {
-    if (name == toggleAction() && Checkable()) return {QStringLiteral("Space")};
+    if (name == CheckAction() && Checkable()) return {QStringLiteral("Space")};
     return {};
   }
 
   void doAction(const QString& name) override {
     if (!isValid()) return;
-    if (name == toggleAction() && Checkable()) {
+    if (name == CheckAction() && Checkable()) {
       const bool checked = index_.data(Qt::CheckStateRole).toInt() == Qt::Checked;
       // The view's own way for a click on the box: the model takes the new state and tells the owner.
       view_->model()->setData(index_, checked ? Qt::Unchecked : Qt::Checked, Qt::CheckStateRole);
