@@ -3,6 +3,7 @@
 #include <QHeaderView>
 #include <QPersistentModelIndex>
 
+#include "platform/ui/AccessibleStates.h"
 #include "platform/ui/LeafAccessible.h"
 #include "platform/ui/ListBoxParts.h"
 
@@ -322,20 +323,35 @@ class ListAccessible : public QAccessibleWidget, public QAccessibleTableInterfac
   mutable QHash<int, QAccessible::Id> children_;
 };
 
+// The interface assistive technology knows for the cell, or null while the list is not read or the cell
+// is not in the table.
+QAccessibleInterface* KnownCell(TreeView& view, const QModelIndex& index) {
+  QAccessibleInterface* list = QAccessible::queryAccessibleInterface(&view);
+  QAccessibleTableInterface* table = list != nullptr ? list->tableInterface() : nullptr;
+  if (table == nullptr) return nullptr;
+  const int row = Cell::RowOf(view.Owner(), index);
+  if (row >= table->rowCount()) return nullptr;
+  return table->cellAt(row, index.column());
+}
+
 }  // namespace
 
 void TellCheckChanged(TreeView& view, const QModelIndex& index) {
-  QAccessibleInterface* list = QAccessible::queryAccessibleInterface(&view);
-  QAccessibleTableInterface* table = list != nullptr ? list->tableInterface() : nullptr;
-  if (table == nullptr) return;
-  const int row = Cell::RowOf(view.Owner(), index);
-  if (row >= table->rowCount()) return;
-  QAccessibleInterface* cell = table->cellAt(row, index.column());
+  // A row that appears as its group opens is new to a reader, which reads its check with it: telling each
+  // of its cells' checks as they are set would be a burst of changes that never happened.
+  const Impl& impl = view.Owner();
+  const Where where = impl.FromIndex(index);
+  if (where.child >= 0 && where.block == impl.expanding) return;
+  QAccessibleInterface* cell = KnownCell(view, index);
   if (cell == nullptr) return;
   QAccessible::State changed;
   changed.checked = true;
   QAccessibleStateChangeEvent event(cell, changed);
   QAccessible::updateAccessibility(&event);
+}
+
+void TellExpandedChanged(TreeView& view, const QModelIndex& index) {
+  platform::TellExpandedChanged(KnownCell(view, index));
 }
 
 QAccessibleInterface* AccessibleFactory(const QString&, QObject* object) {
