@@ -7,7 +7,7 @@ PACKAGES="build-essential cmake ninja-build pkg-config git
   clang libclang-rt-14-dev clang-format
   python3 libglib2.0-bin trash-cli xdg-utils dbus-x11 desktop-file-utils
   fonts-noto-cjk adwaita-icon-theme hicolor-icon-theme shared-mime-info attr
-  xvfb xdotool x11-utils imagemagick at-spi2-core gir1.2-atspi-2.0 python3-gi"
+  xvfb xdotool x11-utils imagemagick at-spi2-core gir1.2-atspi-2.0 python3-gi orca"
 
 missing=""
 for p in $PACKAGES; do

@@ -1,13 +1,15 @@
 // The result list as a screen reader reads and works it, through the accessibility interface of the real
 // window offscreen: a cell with a check box says whether it is checked and toggles as a click does (a
-// group's check passes to its items), a row without one offers no check, and the columns the window does
-// not show are not offered at all.
+// group's check passes to its items), a row without one offers no check, the columns the window does not
+// show are not offered at all, and a group opened or closed by keyboard is told on its cell.
 
 #include <gtest/gtest.h>
 
 #include <QAccessible>
 #include <QSet>
+#include <QTest>
 #include <QTreeView>
+#include <utility>
 #include <vector>
 
 #include "AccessibilityTestSupport.h"
@@ -25,19 +27,30 @@ using window_test::SearchEntry;
 using window_test::Settle;
 using window_test::WaitFor;
 
+// The name of a check box's action that screen readers look for: Orca takes a table cell for a check box
+// only when it offers an action of exactly this name.
+const QString kToggle = QStringLiteral("toggle");
+
 // The cells whose check changed, as assistive technology was told, by row.
 std::vector<int>& CheckNotices() {
   static std::vector<int> rows;
   return rows;
 }
 
+// The groups opened or closed, as assistive technology was told: the row and whether it is open now.
+std::vector<std::pair<int, bool>>& ExpandNotices() {
+  static std::vector<std::pair<int, bool>> notices;
+  return notices;
+}
+
 void RecordCheckNotice(QAccessibleEvent* event) {
   if (event->type() != QAccessible::StateChanged) return;
-  if (!static_cast<QAccessibleStateChangeEvent*>(event)->changedStates().checked) return;
+  const QAccessible::State changed = static_cast<QAccessibleStateChangeEvent*>(event)->changedStates();
   QAccessibleInterface* cell = event->accessibleInterface();
-  if (cell != nullptr && cell->tableCellInterface() != nullptr) {
-    CheckNotices().push_back(cell->tableCellInterface()->rowIndex());
-  }
+  if (cell == nullptr || cell->tableCellInterface() == nullptr) return;
+  const int row = cell->tableCellInterface()->rowIndex();
+  if (changed.checked) CheckNotices().push_back(row);
+  if (changed.expanded) ExpandNotices().emplace_back(row, cell->state().expanded);
 }
 
 class ChecklistAccessTest : public ::testing::Test {
@@ -52,10 +65,10 @@ class ChecklistAccessTest : public ::testing::Test {
   bool Checked(int row, int column) { return CellAt(row, column)->state().checked; }
   bool OffersToggle(int row, int column) {
     QAccessibleActionInterface* actions = CellAt(row, column)->actionInterface();
-    return actions != nullptr && actions->actionNames().contains(QAccessibleActionInterface::toggleAction());
+    return actions != nullptr && actions->actionNames().contains(kToggle);
   }
   void Toggle(int row) {
-    CellAt(row, 0)->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    CellAt(row, 0)->actionInterface()->doAction(kToggle);
     Settle(0);
   }
   std::vector<bool> Checks() {
@@ -63,6 +76,9 @@ class ChecklistAccessTest : public ::testing::Test {
     for (int row = 0; row < Table()->rowCount(); ++row) checks.push_back(Checked(row, 0));
     return checks;
   }
+
+  // Pellidore (rows 0-2) and Moradex (rows 3-5), each a group of two checked items, open.
+  void ListTwoGroups();
 
   void Run(const QString& mode, const std::function<void(Thread1&)>& body) {
     ScopedRunBody scripted(body);
@@ -78,7 +94,7 @@ class ChecklistAccessTest : public ::testing::Test {
   window_test::ScopedAccessibility accessibility_;
 };
 
-TEST_F(ChecklistAccessTest, CellsSayWhetherTheyAreCheckedAndToggleAsAClickDoes) {
+void ChecklistAccessTest::ListTwoGroups() {
   const QByteArray pkgInfo = "APPLPeLL";
   tree_.Package(QStringLiteral("home/Applications/Pellidore.app"), &pkgInfo, nullptr);
   tree_.File(QStringLiteral("home/Library/Preferences/Pellidore初期設定/pref"), "settings");
@@ -93,6 +109,10 @@ TEST_F(ChecklistAccessTest, CellsSayWhetherTheyAreCheckedAndToggleAsAClickDoes) 
         *t.pWin1, QStringLiteral("Moradex"),
         {{item("home/Applications/Moradex フォルダ"), "AD"}, {item("home/Library/Application Support/Moradex"), "AS"}});
   });
+}
+
+TEST_F(ChecklistAccessTest, CellsSayWhetherTheyAreCheckedAndToggleAsAClickDoes) {
+  ListTwoGroups();
   platform::ListBox* list = window_->Listbox1();
 
   // A tree table of the three columns on screen, under their headings.
@@ -169,6 +189,28 @@ TEST_F(ChecklistAccessTest, CellsSayWhetherTheyAreCheckedAndToggleAsAClickDoes) 
   EXPECT_EQ(Table()->rowCount(), 4);
   EXPECT_EQ(CellAt(1, 0)->text(QAccessible::Name), QStringLiteral("Moradex"));
   EXPECT_FALSE(CellAt(0, 0)->state().expanded);
+}
+
+// Left and Right close and open the current group, each change told once on the group's cell; the items that
+// appear as it opens are new, so the setting of their checks is no change to tell.
+TEST_F(ChecklistAccessTest, AGroupOpenedOrClosedByKeyboardIsToldOnItsCell) {
+  ListTwoGroups();
+  QTreeView* view = window_->Listbox1()->NativeHandle();
+  view->setFocus();
+  window_->Listbox1()->SetListIndex(3);
+  CheckNotices().clear();
+  ExpandNotices().clear();
+  {
+    window_test::ScopedAccessibilityListener listener(&RecordCheckNotice);
+    QTest::keyClick(view, Qt::Key_Left);
+    EXPECT_EQ(Table()->rowCount(), 4);
+    QTest::keyClick(view, Qt::Key_Right);
+    EXPECT_EQ(Table()->rowCount(), 6);
+    Settle(0);
+  }
+  EXPECT_EQ(ExpandNotices(), (std::vector<std::pair<int, bool>>{{3, false}, {3, true}}));
+  EXPECT_EQ(CheckNotices(), std::vector<int>{});
+  EXPECT_EQ(Checks(), std::vector<bool>(6, true));
 }
 
 TEST_F(ChecklistAccessTest, SearchRowsOfferNoCheck) {

@@ -10,6 +10,7 @@
 #include <QTest>
 #include <QTreeView>
 #include <functional>
+#include <map>
 #include <utility>
 #include <vector>
 
@@ -120,24 +121,33 @@ void RecordNameChange(QAccessibleEvent* event) {
   Heard().emplace_back(event->object(), accessible != nullptr ? accessible->text(QAccessible::Name) : QString());
 }
 
-// The notices shown, which screen readers speak as they appear.
+// The notices shown, as a screen reader speaks them when they appear. Like the accessibility library under
+// most readers, it keeps the name it once read of an object until it is told that the name changed.
 std::vector<QString>& Notices() {
   static std::vector<QString> notices;
   return notices;
 }
 
+std::map<QAccessible::Id, QString>& KeptNames() {
+  static std::map<QAccessible::Id, QString> names;
+  return names;
+}
+
 void RecordNameChangeAndNotice(QAccessibleEvent* event) {
   RecordNameChange(event);
   QAccessibleInterface* accessible = event->accessibleInterface();
-  if (event->type() == QAccessible::ObjectShow && accessible != nullptr &&
-      accessible->role() == QAccessible::Notification) {
-    Notices().push_back(accessible->text(QAccessible::Name));
+  if (accessible == nullptr) return;
+  const QAccessible::Id id = QAccessible::uniqueId(accessible);
+  if (event->type() == QAccessible::NameChanged) KeptNames().erase(id);
+  if (event->type() == QAccessible::ObjectShow && accessible->role() == QAccessible::Notification) {
+    Notices().push_back(KeptNames().try_emplace(id, accessible->text(QAccessible::Name)).first->second);
   }
 }
 
 // A screen reader finds the list and the wheel by Japanese names and roles, and hears the status line
-// change as a run starts and is stopped: each change once as a name change, and once as a notice shown,
-// which is what it speaks unasked. The wheel is busy while it turns.
+// change as a run starts, is stopped and starts again: each change once as a name change, and once as a
+// notice shown, which is what it speaks unasked, with the text the line shows then. The wheel is busy while
+// it turns.
 TEST_F(LayoutTest, AssistiveTechnologyHearsTheControlsNamesAndTheStatusChanges) {
   FreshWindow window;
   const auto face = [](QWidget* widget) { return QAccessible::queryAccessibleInterface(widget); };
@@ -155,6 +165,7 @@ TEST_F(LayoutTest, AssistiveTechnologyHearsTheControlsNamesAndTheStatusChanges) 
   window_test::ScopedAccessibility accessibility;
   Heard().clear();
   Notices().clear();
+  KeptNames().clear();
   {
     window_test::ScopedAccessibilityListener listener(&RecordNameChangeAndNotice);
     window_test::Gate gate;
@@ -170,14 +181,20 @@ TEST_F(LayoutTest, AssistiveTechnologyHearsTheControlsNamesAndTheStatusChanges) 
     gate.Open();
     ASSERT_TRUE(window_test::WaitFor([&] { return window_test::RunEnded(*window) && Notices().size() >= 2; }));
     window_test::Settle();
+    EXPECT_FALSE(face(wheel)->state().busy);
+
+    window_test::ScopedRunBody again([](Thread1&) {});
+    window->GetItem(QStringLiteral("AutoItem"));
+    ASSERT_TRUE(window_test::WaitFor([&] { return window_test::RunEnded(*window) && Notices().size() >= 3; }));
+    window_test::Settle();
   }
-  EXPECT_FALSE(face(wheel)->state().busy);
 
   std::vector<QString> told;
   for (const auto& [object, text] : Heard()) {
     if (object == status) told.push_back(text);
   }
-  const std::vector<QString> changes{QStringLiteral("取得中..."), QStringLiteral("処理が中止されました。")};
+  const std::vector<QString> changes{QStringLiteral("取得中..."), QStringLiteral("処理が中止されました。"),
+                                     QStringLiteral("取得中...")};
   EXPECT_EQ(told, changes);
   EXPECT_EQ(Notices(), changes);
 }

@@ -6,7 +6,12 @@ accessibility bus, as a screen reader does, and presses the toolbar's buttons wi
 It runs "自動で取得" and checks that the list holds each installed product's group and items and nothing else,
 that it offers a screen reader the three columns on screen and on each name cell a check it can toggle (a
 group's passing to its items), asks the program to quit with its shortcut, and checks exit status 0, that no process is left behind and that
-nothing was moved.
+only the item whose move was under way when a removal was stopped has gone, to the Trash.
+Debian's screen reader Orca listens throughout, its speech read from its debug log: arriving on an item by
+keyboard it says whether the item is checked, Space is answered with the new state, "where am I" says it, a
+group's check is heard on the next arrival and opening or closing a group is heard; each status the line shows
+is spoken as it shows it, also after a removal is stopped and when a run starts again. The removal is held at
+its first move (a stand-in for the Trash's "mv" waits for the driver) so that the stop always comes mid-run.
 It opens the About panel from the Edit menu with the pointer, checks what the desktop and a screen reader are
 told of it (a dialog with a close button only, titled and named as the program names itself, its texts whole),
 closes it with a click and checks that the main window has the focus again.
@@ -18,6 +23,8 @@ Every wait has a limit, and the whole run is cut short after RUN_LIMIT seconds, 
 
 import codecs
 import os
+import re
+import shlex
 import shutil
 import signal
 import subprocess
@@ -32,14 +39,22 @@ import gi
 gi.require_version("Atspi", "2.0")
 from gi.repository import Atspi  # noqa: E402
 
-RUN_LIMIT = 100  # seconds for the whole run; the program is built with sanitizers in CI, so it starts slowly
+# Seconds. The program is built with sanitizers in CI and the machine may be busy with other work, so every
+# limit is generous; each is only how long to wait for something that comes, never a measure of speed.
+RUN_LIMIT = 300  # for the whole run
 WINDOW_LIMIT = 40
 COLLECT_LIMIT = 30
+SPEECH_LIMIT = 60
 QUIT_LIMIT = 15
-END_LIMIT = 5
+END_LIMIT = 10
 
 AUTO_BUTTON = "自動で取得"
 FIND_BUTTON = "指定場所を探す"
+TRASH_BUTTON = "ゴミ箱に移動"
+STOP_BUTTON = "中止"
+COLLECTING = "取得中..."
+REMOVING = "ゴミ箱に移動中..."
+STOPPED = "処理が中止されました。"
 SHOWN_NAME = "TAVON アンインストーラー"  # every window's title, and the application's name on the accessibility bus
 EDIT_MENU = "編集"
 ABOUT_ITEM = "TAVON アンインストーラーについて"  # also the About panel's accessible name
@@ -47,6 +62,9 @@ ABOUT_TEXTS = [SHOWN_NAME, "Universal Application", "Ver. 1.0b10"]
 # The Motif hints a window asks its frame with: the functions field holds these bits.
 MWM_HINTS_FUNCTIONS = 0x1
 MWM_FUNC_MINIMIZE, MWM_FUNC_MAXIMIZE, MWM_FUNC_CLOSE = 0x8, 0x10, 0x20
+# The actions of a name cell: its check box's, by the name screen readers look for, and the one a click on its
+# text does.
+TOGGLE, SET_FOCUS = "toggle", "SetFocus"
 
 # Products from the shipped catalogue, each installed the way the program finds it, with the rows that the
 # automatic collection lists for it under its group, in the program's order.
@@ -72,9 +90,49 @@ UNRELATED = {
     "Applications/Editor.app/Contents/PkgInfo": b"APPLxxxx",
     "Documents/letter.txt": b"a letter",
 }
+QUILLET_APP = "Applications/Quillet.app/Contents/PkgInfo"
 EXPECTED_ROWS = [name for group, (_files, rows) in PRODUCTS.items() for name in (group, *rows)]
 FIXTURE_FILES = {relative: content for files, _rows in PRODUCTS.values() for relative, content in files.items()}
 FIXTURE_FILES.update(UNRELATED)
+
+
+# What Orca says of a cell of the list, in its own words (it speaks English here, whatever the program's
+# language): a checked name cell is a check box.
+def check_box(name, checked):
+    return f"{name} check box {'checked' if checked else 'not checked'}"
+
+
+# Orca is started by its own launcher's main, with two of its checks left out: another Orca of the same user
+# (a test beside this one, the user's own desktop) would stop it, and it would take that one's process name.
+# Its debug log is written line by line, so that each utterance can be read as soon as it is made.
+ORCA_LAUNCHER = """
+import functools, runpy, sys
+main = runpy.run_path("/usr/bin/orca", run_name="orca_launcher")["main"]
+main.__globals__["otherOrcas"] = lambda: []
+main.__globals__["setProcessName"] = lambda name: None
+main.__globals__["open"] = functools.partial(open, buffering=1)
+sys.exit(main())
+"""
+NOTICE_READER = """
+import gi
+gi.require_version("Atspi", "2.0")
+from gi.repository import Atspi
+
+def shown(event):
+    try:
+        if event.detail1 and event.source.get_role() == Atspi.Role.NOTIFICATION:
+            print(event.source.get_name())
+    except gi.repository.GLib.Error:
+        pass
+
+listener = Atspi.EventListener.new(shown)
+listener.register("object:state-changed:showing")
+listener.register("object:property-change:accessible-name")
+print("listening")
+Atspi.event_main()
+"""
+# One utterance in Orca's debug log: "SPEECH OUTPUT: 'text'" and the voice it was given.
+SPOKEN = re.compile(r"SPEECH OUTPUT: '(.*?)'\s*(?:voice=\S+\s*)?(?:\{|$)")
 
 
 class Failure(Exception):
@@ -110,11 +168,18 @@ def write_home(home):
         path.write_bytes(content)
 
 
-def moved_files(home, trash):
-    """The fixture's files that are gone or changed, and whatever lies in the Trash."""
-    changed = [relative for relative, content in FIXTURE_FILES.items()
-               if not (home / relative).is_file() or (home / relative).read_bytes() != content]
-    return changed + [str(p) for p in trash.rglob("*")]
+def changed_files(home):
+    """The fixture's files that are gone or changed."""
+    return [relative for relative, content in FIXTURE_FILES.items()
+            if not (home / relative).is_file() or (home / relative).read_bytes() != content]
+
+
+def trashed_items(trash):
+    """The names of the items in the Trash, each with its record."""
+    files, records = trash / "files", trash / "info"
+    names = sorted(p.name for p in files.iterdir()) if files.is_dir() else []
+    recorded = sorted(p.name for p in records.iterdir()) if records.is_dir() else []
+    return names if recorded == [name + ".trashinfo" for name in names] else names + recorded
 
 
 class Session:
@@ -190,6 +255,96 @@ class Session:
             except subprocess.TimeoutExpired:
                 forced.append(child.args[0])
         return forced
+
+
+class Listener:
+    """A client of the session's accessibility bus, started for the run; what it says is read from the file it
+    writes, and waited for."""
+
+    def __init__(self, session, name, log, utterances):
+        self.session, self.name, self.log, self.utterances = session, name, log, utterances
+        self.heard, self.unread, self.reader = [], "", None
+
+    def start(self, argv, env, ready, output):
+        with open(output, "ab") as out:
+            child = self.session.start(argv, env=env, stdout=out, stderr=subprocess.STDOUT)
+        wait_for(f"{self.name} to start", SPEECH_LIMIT, lambda: ready in self.said(), child)
+
+    def said(self):
+        """Everything said so far, one utterance an item."""
+        if self.reader is None and self.log.exists():
+            self.reader = open(self.log, encoding="utf-8", errors="replace")
+        if self.reader is not None:
+            self.unread += self.reader.read()
+            complete, _, self.unread = self.unread.rpartition("\n")
+            self.heard += self.utterances(complete)
+        return self.heard
+
+    def mark(self):
+        return len(self.said())
+
+    def hear(self, when, expected, since, program):
+        """Waits until each expected utterance has been said since the mark."""
+        wanted = [spoken(text) for text in expected]
+        try:
+            wait_for(f"{self.name} to say {wanted} {when}", SPEECH_LIMIT,
+                     lambda: all(text in self.said()[since:] for text in wanted), program)
+        except Failure as failure:
+            raise Failure(f"{failure}; it said {self.said()[since:]}") from None
+
+    def stop(self):
+        if self.reader is not None:
+            self.reader.close()
+
+
+def screen_reader(session):
+    """Debian's Orca, its speech read from its debug log. It speaks English, whatever the program speaks. No
+    speech server is started: Orca logs every utterance all the same, and a synthesiser's daemon would outlive
+    the session."""
+    log = session.root / "orca-debug.log"
+    orca = Listener(session, "Orca", log, lambda text: [spoken(m.group(1)) for m in SPOKEN.finditer(text)])
+    env = dict(session.env, LANG="C.UTF-8", SPEECHD_CMD=str(session.root / "no-speech-server"))
+    # It says "Screen reader on" once its listeners are in place.
+    orca.start(["/usr/bin/python3", "-c", ORCA_LAUNCHER, "--user-prefs", str(session.root / "orca"),
+                "--debug-file", str(log)], env, "Screen reader on", session.root / "orca.out")
+    return orca
+
+
+def notice_reader(session):
+    """A reader that keeps what it read of an object, as the accessibility library does for every client that
+    runs its event loop and has not turned that off (Orca has), until it hears that the name changed; it says
+    the name of each notice shown."""
+    log = session.root / "notices.out"
+    notices = Listener(session, "a reader of notices", log,
+                       lambda text: [spoken(line) for line in text.split("\n") if line])
+    notices.start(["/usr/bin/python3", "-u", "-c", NOTICE_READER], session.env, "listening", log)
+    return notices
+
+
+def spoken(text):
+    return text.strip().rstrip(".").strip()
+
+
+class MoveGate:
+    """Stands in for mv on the program's PATH, which the Trash's script moves items with: each move waits until
+    the driver opens the gate, so that a removal is mid-run for as long as the driver needs; then the system's
+    mv does the move."""
+
+    def __init__(self, root):
+        self.folder = root / "gate"
+        self.reached = self.folder / "reached"
+        self.opened = self.folder / "open"
+        (self.folder / "bin").mkdir(parents=True)
+        mv = self.folder / "bin/mv"
+        mv.write_text(f"""#!/bin/sh
+: >{shlex.quote(str(self.reached))}
+while [ ! -e {shlex.quote(str(self.opened))} ]; do sleep 0.05; done
+exec /bin/mv "$@"
+""")
+        mv.chmod(0o755)
+
+    def open(self):
+        self.opened.touch()
 
 
 def live_processes(session_id):
@@ -335,10 +490,27 @@ def action_names(node):
         return []
 
 
+def result_table(app):
+    return find_accessible(app, lambda n: n.get_role() in (Atspi.Role.TREE_TABLE, Atspi.Role.TREE, Atspi.Role.TABLE))
+
+
+def do_action(node, name):
+    node.do_action(action_names(node).index(name))
+
+
+def checked_rows(app):
+    table = result_table(app)
+    try:
+        cells = [table.get_accessible_at(row, 0) for row in range(table.get_n_rows())]
+        return [has_state(cell, Atspi.StateType.CHECKED) for cell in cells]
+    except gi.repository.GLib.Error:
+        return []  # the list changed while it was read
+
+
 def check_checklist(program, app):
     """The list as a screen reader works it: the three columns on screen, a name cell that says whether it is
     checked and toggles its check (a group's passing to its items), and no check on the other cells."""
-    table = find_accessible(app, lambda n: n.get_role() in (Atspi.Role.TREE_TABLE, Atspi.Role.TREE, Atspi.Role.TABLE))
+    table = result_table(app)
     if table.get_n_columns() != 3:
         raise Failure(f"the list offers {table.get_n_columns()} columns to a screen reader, not the 3 on screen")
 
@@ -349,15 +521,14 @@ def check_checklist(program, app):
         return has_state(cell(row), Atspi.StateType.CHECKED)
 
     for row, name in enumerate(EXPECTED_ROWS):
-        if "Toggle" not in action_names(cell(row)) or not checked(row):
+        if TOGGLE not in action_names(cell(row)) or not checked(row):
             raise Failure(f"row {name}: actions {action_names(cell(row))}, checked {checked(row)}")
         for column in (1, 2):
-            if "Toggle" in action_names(cell(row, column)) or has_state(cell(row, column), Atspi.StateType.CHECKED):
+            if TOGGLE in action_names(cell(row, column)) or has_state(cell(row, column), Atspi.StateType.CHECKED):
                 raise Failure(f"row {name}, column {column} offers a check")
 
     def toggle(row):
-        actions = action_names(cell(row))
-        cell(row).do_action(actions.index("Toggle"))
+        do_action(cell(row), TOGGLE)
 
     group = EXPECTED_ROWS.index("Pellidore II")
     items = range(group, group + 1 + len(PRODUCTS["Pellidore II"][1]))
@@ -367,6 +538,71 @@ def check_checklist(program, app):
     toggle(group)
     wait_for("a group checked again by its toggle, with its items", WINDOW_LIMIT,
              lambda: all(checked(row) for row in items), program)
+
+
+def check_checklist_speech(session, program, app, window, reader):
+    """The checklist by keyboard, as Orca speaks it. Leaves the group Pellidore II unchecked."""
+    group = EXPECTED_ROWS.index("Pellidore II")
+    item, item_row = "Pellidore II.app", group + 1
+    since = reader.mark()
+    do_action(result_table(app).get_accessible_at(group, 0), SET_FOCUS)
+    reader.hear("on arriving at a group", [check_box("Pellidore II", True), "Pellidore II expanded"], since, program)
+    steps = [
+        ("Down", "on arriving at an item", [check_box(item, True)]),
+        ("space", "when Space unchecks it", ["space", "not checked"]),
+        ("KP_Enter", "asked where am I", [check_box(item, False)]),
+        ("space", "when Space checks it", ["space", "checked"]),
+        ("Up", "on arriving at its group", [check_box("Pellidore II", True), "Pellidore II expanded"]),
+        ("Left", "when the group is closed", ["collapsed"]),
+        ("Right", "when the group is opened", ["expanded"]),
+    ]
+    for key, when, expected in steps:
+        since = reader.mark()
+        press_keys(session, window, key)
+        reader.hear(when, expected, since, program)
+
+    # Orca speaks no check change of an object that opens and closes, so a group's new state is heard on the
+    # next arrival, at the latest.
+    press_keys(session, window, "space")
+    wait_for("the group unchecked by Space, with its items", WINDOW_LIMIT,
+             lambda: not any(checked_rows(app)[group:item_row + 1]), program)
+    for key, name in (("Down", item), ("Up", "Pellidore II")):
+        since = reader.mark()
+        press_keys(session, window, key)
+        reader.hear("on the next arrival after a group's Space", [check_box(name, False)], since, program)
+
+
+def check_stopped_removal(session, program, app, window, readers, gate):
+    """Stops a removal of the checked items at its first move and starts a collection again: each reader says
+    each status as the line shows it. Answers the rows that the collection lists afterwards."""
+    rows = listed_rows(app)
+    do_action(result_table(app).get_accessible_at(rows.index("Moradex"), 0), TOGGLE)
+    wait_for("only Quillet's rows checked", WINDOW_LIMIT,
+             lambda: [name for name, checked in zip(rows, checked_rows(app)) if checked]
+             == ["Quillet", "Quillet.app", "Quillet"], program)
+
+    def hear(when, status, act):
+        marks = [reader.mark() for reader in readers]
+        act()
+        for reader, since in zip(readers, marks):
+            reader.hear(when, [status], since, program)
+
+    def start_removal():
+        click(session, button(app, TRASH_BUTTON))
+        question = wait_for("the question before a removal", WINDOW_LIMIT,
+                            lambda: [w for w in top_windows(session, program.pid) if w != window], program)[0]
+        press_keys(session, question, "Return")
+        wait_for("the removal's first move", WINDOW_LIMIT, gate.reached.exists, program)
+
+    def stop_removal():
+        click(session, button(app, STOP_BUTTON))
+        gate.open()
+
+    hear("as the removal starts", REMOVING, start_removal)
+    hear("when the removal is stopped", STOPPED, stop_removal)
+    hear("when a collection starts again", COLLECTING, lambda: click(session, button(app, AUTO_BUTTON)))
+    # The first item had gone to the Trash; the stop kept the second.
+    return [name for name in EXPECTED_ROWS if name != "Quillet.app"]
 
 
 def check_about_panel(session, program, app, window, artefacts):
@@ -431,6 +667,7 @@ def top_windows(session, pid):
 
 def smoke(executable, artefacts, root):
     session = Session(root)
+    listeners = []
     try:
         home = Path(session.env["HOME"])
         write_home(home)
@@ -438,8 +675,12 @@ def smoke(executable, artefacts, root):
         session.start_session_bus()
         for name, value in session.env.items():
             os.environ[name] = value  # the accessibility library finds the buses through these
+        reader = screen_reader(session)
+        notices = notice_reader(session)
+        listeners += [reader, notices]
 
-        env = dict(session.env, QT_QPA_PLATFORM="xcb",
+        gate = MoveGate(root)
+        env = dict(session.env, PATH=f"{gate.folder / 'bin'}:{session.env['PATH']}", QT_QPA_PLATFORM="xcb",
                    ASAN_OPTIONS="detect_leaks=0:abort_on_error=1",
                    UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1")
         with open(root / "program.log", "wb") as log:
@@ -473,6 +714,13 @@ def smoke(executable, artefacts, root):
             raise Failure(f"{failure}; listed {listed_rows(app)}, expected {EXPECTED_ROWS}") from None
         screenshot(session, window, artefacts / "smoke-main-window-listed.png")
         check_checklist(program, app)
+        check_checklist_speech(session, program, app, window, reader)
+        listed = check_stopped_removal(session, program, app, window, [reader, notices], gate)
+        try:
+            wait_for("list after the stopped removal", COLLECT_LIMIT, lambda: listed_rows(app) == listed, program,
+                     step=0.5)
+        except Failure as failure:
+            raise Failure(f"{failure}; listed {listed_rows(app)}, expected {listed}") from None
 
         check_about_panel(session, program, app, window, artefacts)
 
@@ -486,10 +734,14 @@ def smoke(executable, artefacts, root):
         leftover = live_processes(program.pid)
         if leftover:
             raise Failure(f"processes of the program left behind: {leftover}")
-        moved = moved_files(home, Path(session.env["XDG_DATA_HOME"]) / "Trash")
-        if moved:
-            raise Failure(f"items moved, though none was checked: {moved}")
+        # Only the item whose move was under way when the removal was stopped has gone, to the Trash.
+        changed = changed_files(home)
+        trashed = trashed_items(Path(session.env["XDG_DATA_HOME"]) / "Trash")
+        if changed != [QUILLET_APP] or trashed != ["Quillet.app"]:
+            raise Failure(f"files gone or changed: {changed}; in the Trash: {trashed}; only Quillet.app should move")
     finally:
+        for listener in listeners:
+            listener.stop()
         forced = session.end()
     if forced:
         raise Failure(f"these did not end when asked: {forced}")

@@ -114,12 +114,17 @@ void Label::QueueAnnouncement() {
   QTimer::singleShot(0, NativeHandle(), [this] {
     announcementQueued_ = false;
     QLabel* label = NativeHandle();
-    if (!QAccessible::isActive() || !label->isVisibleTo(label->window()) || label->text().isEmpty()) return;
+    if (!QAccessible::isActive()) return;
     auto* line = dynamic_cast<StatusLineAccessible*>(QAccessible::queryAccessibleInterface(label));
     QAccessibleInterface* notice = line != nullptr ? line->Notice() : nullptr;
     if (notice == nullptr) return;
-    QAccessibleEvent event(notice, QAccessible::ObjectShow);
-    QAccessible::updateAccessibility(&event);
+    // A screen reader keeps the name it once read of an object until it is told that the name changed; told
+    // only that the notice is shown, it would speak the text it read the first time.
+    QAccessibleEvent renamed(notice, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&renamed);
+    if (!label->isVisibleTo(label->window()) || label->text().isEmpty()) return;
+    QAccessibleEvent shown(notice, QAccessible::ObjectShow);
+    QAccessible::updateAccessibility(&shown);
   });
 }
 

@@ -186,18 +186,15 @@ ListBox::ListBox(Window& window, int left, int top, int width, int height, int c
   view->setGeometry(left, top, width, height);
 
   Impl* impl = impl_.get();
-  QObject::connect(view, &QTreeView::expanded, view, [impl](const QModelIndex& index) {
+  // The view's signals come from the user (a key, a click on the branch); the program's own SetExpanded has
+  // changed the group before the view follows, so only the user's change is told.
+  QObject::connect(view, &QTreeView::expanded, view, [impl, view](const QModelIndex& index) {
     if (!index.isValid() || index.internalId() != 0) return;
-    Guarded(
-        [&] {
-          impl->Expand(index.row());
-          return true;
-        },
-        false);
+    if (Guarded([&] { return impl->Expand(index.row()); }, false)) listbox::TellExpandedChanged(*view, index);
   });
-  QObject::connect(view, &QTreeView::collapsed, view, [impl](const QModelIndex& index) {
+  QObject::connect(view, &QTreeView::collapsed, view, [impl, view](const QModelIndex& index) {
     if (!index.isValid() || index.internalId() != 0) return;
-    impl->Collapse(index.row());
+    if (impl->Collapse(index.row())) listbox::TellExpandedChanged(*view, index);
   });
   QObject::connect(impl_->model.get(), &QAbstractItemModel::dataChanged, view,
                    [view](const QModelIndex& topLeft, const QModelIndex& bottomRight, const QList<int>& roles) {

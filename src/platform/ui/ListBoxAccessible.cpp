@@ -3,6 +3,7 @@
 #include <QHeaderView>
 #include <QPersistentModelIndex>
 
+#include "platform/ui/AccessibleStates.h"
 #include "platform/ui/LeafAccessible.h"
 #include "platform/ui/ListBoxParts.h"
 
@@ -21,6 +22,13 @@ namespace listbox {
 namespace {
 
 using Impl = ListBox::Impl;
+
+// The name of a cell's check action. Screen readers take a table cell for a check box only when it offers
+// an action of exactly this name, lower case (Orca does), and Qt hands AT-SPI its own "Toggle" unchanged.
+const QString& CheckAction() {
+  static const QString name = QStringLiteral("toggle");
+  return name;
+}
 
 class HeaderCell : public LeafAccessible {
  public:
@@ -126,19 +134,19 @@ class Cell : public LeafAccessible, public QAccessibleTableCellInterface, public
   QStringList actionNames() const override {
     if (!isValid()) return {};
     QStringList names;
-    if (Checkable()) names << toggleAction();
+    if (Checkable()) names << CheckAction();
     names << setFocusAction();
     return names;
   }
 
   QStringList keyBindingsForAction(const QString& name) const override {
-    if (name == toggleAction() && Checkable()) return {QStringLiteral("Space")};
+    if (name == CheckAction() && Checkable()) return {QStringLiteral("Space")};
     return {};
   }
 
   void doAction(const QString& name) override {
     if (!isValid()) return;
-    if (name == toggleAction() && Checkable()) {
+    if (name == CheckAction() && Checkable()) {
       const bool checked = index_.data(Qt::CheckStateRole).toInt() == Qt::Checked;
       // The view's own way for a click on the box: the model takes the new state and tells the owner.
       view_->model()->setData(index_, checked ? Qt::Unchecked : Qt::Checked, Qt::CheckStateRole);
@@ -315,20 +323,35 @@ class ListAccessible : public QAccessibleWidget, public QAccessibleTableInterfac
   mutable QHash<int, QAccessible::Id> children_;
 };
 
+// The interface assistive technology knows for the cell, or null while the list is not read or the cell
+// is not in the table.
+QAccessibleInterface* KnownCell(TreeView& view, const QModelIndex& index) {
+  QAccessibleInterface* list = QAccessible::queryAccessibleInterface(&view);
+  QAccessibleTableInterface* table = list != nullptr ? list->tableInterface() : nullptr;
+  if (table == nullptr) return nullptr;
+  const int row = Cell::RowOf(view.Owner(), index);
+  if (row >= table->rowCount()) return nullptr;
+  return table->cellAt(row, index.column());
+}
+
 }  // namespace
 
 void TellCheckChanged(TreeView& view, const QModelIndex& index) {
-  QAccessibleInterface* list = QAccessible::queryAccessibleInterface(&view);
-  QAccessibleTableInterface* table = list != nullptr ? list->tableInterface() : nullptr;
-  if (table == nullptr) return;
-  const int row = Cell::RowOf(view.Owner(), index);
-  if (row >= table->rowCount()) return;
-  QAccessibleInterface* cell = table->cellAt(row, index.column());
+  // A row that appears as its group opens is new to a reader, which reads its check with it: telling each
+  // of its cells' checks as they are set would be a burst of changes that never happened.
+  const Impl& impl = view.Owner();
+  const Where where = impl.FromIndex(index);
+  if (where.child >= 0 && where.block == impl.expanding) return;
+  QAccessibleInterface* cell = KnownCell(view, index);
   if (cell == nullptr) return;
   QAccessible::State changed;
   changed.checked = true;
   QAccessibleStateChangeEvent event(cell, changed);
   QAccessible::updateAccessibility(&event);
+}
+
+void TellExpandedChanged(TreeView& view, const QModelIndex& index) {
+  platform::TellExpandedChanged(KnownCell(view, index));
 }
 
 QAccessibleInterface* AccessibleFactory(const QString&, QObject* object) {

@@ -140,6 +140,8 @@ class TreeView : public QTreeView {
 QAccessibleInterface* AccessibleFactory(const QString& className, QObject* object);
 // Tells assistive technology that the cell's check changed, however it changed.
 void TellCheckChanged(TreeView& view, const QModelIndex& index);
+// Tells assistive technology that the user opened or closed the group of the row.
+void TellExpandedChanged(TreeView& view, const QModelIndex& index);
 
 }  // namespace listbox
 
@@ -220,8 +222,9 @@ struct ListBox::Impl {
   void Add(const QString& text, bool folder);
   void Flush();
   void QueueFlush();
-  void Expand(int block);
-  void Collapse(int block);
+  // Each answers whether the group changed: false when it already was as asked.
+  bool Expand(int block);
+  bool Collapse(int block);
   void RemoveAll();
 
   bool HasSelection() const;

@@ -94,9 +94,9 @@ void ListBox::Impl::QueueFlush() {
   });
 }
 
-void ListBox::Impl::Expand(int block) {
+bool ListBox::Impl::Expand(int block) {
   Row& row = blocks[static_cast<std::size_t>(block)].row;
-  if (!row.folder || row.expanded) return;
+  if (!row.folder || row.expanded) return false;
   row.expanded = true;
   const int outer = std::exchange(expanding, block);
   struct Restore {
@@ -105,14 +105,15 @@ void ListBox::Impl::Expand(int block) {
     ~Restore() { slot = value; }
   } restore{expanding, outer};
   if (expandRow) expandRow(RowNumber({block, -1}));
+  return true;
 }
 
-void ListBox::Impl::Collapse(int block) {
+bool ListBox::Impl::Collapse(int block) {
   Block& entry = blocks[static_cast<std::size_t>(block)];
-  if (!entry.row.expanded) return;
+  if (!entry.row.expanded) return false;
   entry.row.expanded = false;
   const int count = static_cast<int>(entry.children.size());
-  if (count == 0) return;
+  if (count == 0) return true;
   // Qt moves the selection of a single-selection list to the folder when the selected row goes with it.
   const Where selected = SelectedWhere();
   const bool hadSelection = HasSelection();
@@ -125,6 +126,7 @@ void ListBox::Impl::Collapse(int block) {
   quiet = false;
   if (lastIndex >= Total()) lastIndex = Total() - 1;
   if ((hadSelection && !HasSelection()) || (selected.block == block && selected.child >= 0)) RaiseChange();
+  return true;
 }
 
 void ListBox::Impl::RemoveAll() {
