@@ -19,6 +19,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ScriptedDialogs.h"
+#include "support/HangLimit.h"
 #include "support/TempTree.h"
 #include "support/Workers.h"
 
@@ -40,7 +41,7 @@ void WhenModalShown(std::function<void(T*)> act) {
       timer->stop();
       timer->deleteLater();
       act(dialog);
-    } else if (clock->elapsed() > 10000) {
+    } else if (clock->elapsed() > testing_support::kHangLimitMs) {
       timer->stop();
       timer->deleteLater();
       ADD_FAILURE() << "no dialog was shown";

@@ -12,6 +12,7 @@
 
 #include "platform/ui/ScriptedDialogs.h"
 #include "shared/Globals.h"
+#include "support/HangLimit.h"
 
 using platform::DialogButton;
 using Kind = platform::ScriptedDialogs::Kind;
@@ -93,7 +94,7 @@ void WhenBoxShown(std::function<void(QMessageBox*)> act) {
   clock->start();
   QObject::connect(timer, &QTimer::timeout, timer, [timer, act, clock] {
     auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-    if (!box && clock->elapsed() < 10000) return;
+    if (!box && clock->elapsed() < testing_support::kHangLimitMs) return;
     timer->stop();
     timer->deleteLater();
     if (box) {
