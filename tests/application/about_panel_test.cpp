@@ -17,11 +17,12 @@
 #include "application/Startup.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Window.h"
+#include "support/HangLimit.h"
 
 namespace {
 
-// Runs check once the panel is shown modally, then lets end end the display; a panel still shown after a
-// few seconds is hidden so a failed check cannot hang the test. Answers how often check ran.
+// Runs check once the panel is shown modally, then lets end end the display; a panel still shown after the
+// hang limit is hidden so a failed check cannot hang the test. Answers how often check ran.
 int WhileShown(const std::function<void()>& show, const std::function<void(AboutPanel&)>& check,
                const std::function<void(AboutPanel&)>& end) {
   int checks = 0;
@@ -38,7 +39,7 @@ int WhileShown(const std::function<void()>& show, const std::function<void(About
   QObject::connect(&guard, &QTimer::timeout, [] {
     if (AboutPanel::Exists()) AboutPanel::Instance().Hide();
   });
-  guard.start(5000);
+  guard.start(testing_support::kHangLimitMs);
   show();
   EXPECT_TRUE(guard.isActive()) << "the panel did not end by itself";
   EXPECT_FALSE(AboutPanel::Exists());
@@ -208,11 +209,11 @@ TEST(AboutPanelTest, TheMainWindowHasTheFocusAgainAfterThePanel) {
   main.Show();
   QWidget* mainNative = main.NativeHandle();
   mainNative->activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(mainNative));
+  ASSERT_TRUE(QTest::qWaitForWindowActive(mainNative, testing_support::kHangLimitMs));
 
   // While shown, the desktop knows it as the main window's dialog.
   const auto panelActive = [mainNative](AboutPanel& panel) {
-    EXPECT_TRUE(QTest::qWaitForWindowActive(panel.NativeHandle()));
+    EXPECT_TRUE(QTest::qWaitForWindowActive(panel.NativeHandle(), testing_support::kHangLimitMs));
     EXPECT_EQ(panel.NativeHandle()->windowHandle()->transientParent(), mainNative->windowHandle());
   };
   const std::function<void(AboutPanel&)> endings[] = {
@@ -222,7 +223,7 @@ TEST(AboutPanelTest, TheMainWindowHasTheFocusAgainAfterThePanel) {
   };
   for (const auto& end : endings) {
     EXPECT_EQ(WhileShown([] { ChooseAbout(); }, panelActive, end), 1);
-    EXPECT_TRUE(QTest::qWaitForWindowActive(mainNative));
+    EXPECT_TRUE(QTest::qWaitForWindowActive(mainNative, testing_support::kHangLimitMs));
     EXPECT_EQ(QApplication::activeWindow(), mainNative);
   }
   app.SetMainWindow(nullptr);

@@ -11,6 +11,7 @@
 #include "application/App.h"
 #include "application/MenuBar1.h"
 #include "platform/ui/ScriptedDialogs.h"
+#include "support/HangLimit.h"
 
 using platform::DialogButton;
 using platform::ScriptedDialogs;
@@ -171,9 +172,10 @@ TEST_F(HelpTest, TheDesktopOpenersExitDecides) {
                 "echo \"$1\" > '" + QFile::encodeName(marker) + "'; exit " + QByteArray::number(exitCode) + "\n");
     qputenv("PATH", QFile::encodeName(tree.Path(QStringLiteral("bin%1").arg(exitCode))) + ':' + oldPath);
     app.LaunchReadme();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(marker); }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(marker); }, testing_support::kHangLimitMs));
     if (exitCode != 0) {
-      EXPECT_TRUE(QTest::qWaitFor([&] { return !dialogs->EventsOf(ScriptedDialogs::Kind::MessageBox).empty(); }));
+      EXPECT_TRUE(QTest::qWaitFor([&] { return !dialogs->EventsOf(ScriptedDialogs::Kind::MessageBox).empty(); },
+                                  testing_support::kHangLimitMs));
     } else {
       QTest::qWait(200);
       EXPECT_TRUE(dialogs->EventsOf(ScriptedDialogs::Kind::MessageBox).empty());

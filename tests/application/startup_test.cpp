@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QThread>
@@ -12,6 +13,7 @@
 #include "platform/ui/ScriptedDialogs.h"
 #include "platform/ui/Window.h"
 #include "shared/Globals.h"
+#include "support/HangLimit.h"
 #include "support/TempTree.h"
 
 namespace {
@@ -43,12 +45,16 @@ TEST(StartupTest, TheBuiltProgramStartsAndQuitsCleanlyWhenTheSessionEnds) {
   QProcess program;
   program.setProcessEnvironment(environment);
   program.start(QStringLiteral(TAVON_BUNDLE_EXE), {});
-  ASSERT_TRUE(program.waitForStarted(10000));
+  ASSERT_TRUE(program.waitForStarted(testing_support::kHangLimitMs));
 
-  for (int waited = 0; waited < 600 && !Catches(program.processId(), SIGTERM); ++waited) QThread::msleep(50);
+  QElapsedTimer waited;
+  waited.start();
+  while (waited.elapsed() < testing_support::kHangLimitMs && !Catches(program.processId(), SIGTERM)) {
+    QThread::msleep(50);
+  }
   ASSERT_TRUE(Catches(program.processId(), SIGTERM)) << "the program never got ready";
   ASSERT_EQ(::kill(static_cast<pid_t>(program.processId()), SIGTERM), 0);
-  ASSERT_TRUE(program.waitForFinished(30000)) << "the program did not quit";
+  ASSERT_TRUE(program.waitForFinished(testing_support::kHangLimitMs)) << "the program did not quit";
   EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
 }

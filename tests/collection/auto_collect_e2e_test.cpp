@@ -146,7 +146,7 @@ TEST_F(AutoCollectTest, CollectsTheStandardHomeThenMovesExactlyTheListedItemsToT
     ASSERT_TRUE(restore.waitForStarted());
     restore.write("0\n");
     restore.closeWriteChannel();
-    ASSERT_TRUE(restore.waitForFinished(30000));
+    ASSERT_TRUE(restore.waitForFinished(testing_support::kHangLimitMs));
     EXPECT_TRUE(QFileInfo::exists(*it)) << it->toStdString() << restore.readAllStandardOutput().toStdString();
   }
   EXPECT_TRUE(TrashedPaths().isEmpty());

@@ -139,25 +139,27 @@ TEST_F(PlurexListTest, AnXmlListWithTheKeyAndTheValueOnOneLineIsLaidOutAnew) {
 // set short so as not to wait for the machine), and its partial output is gone with it.
 TEST_F(PlurexListTest, AListBeyondTheConvertersBoundsGivesNothingAndLeavesNothingBehind) {
   const QString docs = FolderURL(tree.Folder(QStringLiteral("docs")));
-  const ScratchCopy::ScopedConversionLimits limits({.time = std::chrono::seconds(1)});
-  const struct {
-    const char* name;
-    QByteArray list;
-  } cases[] = {
-      {"deep XML", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n" +
-                       QByteArray("<array>").repeated(60'000) + QByteArray("</array>").repeated(60'000) +
-                       "\n</plist>\n"},
-      {"deep binary", ListWithNestedValue(docs, 20'000, 1)},
-      {"shared references", ListWithNestedValue(docs, 5, 100)},
-  };
-  for (const auto& c : cases) {
-    WriteList(c.list);
-    EXPECT_EQ(worker->GetItemDocDQltPx(QStringLiteral("2:")), QStringLiteral("2:")) << c.name;
-    EXPECT_TRUE(QDir(Scratch()).isEmpty()) << c.name;
+  {
+    const ScratchCopy::ScopedConversionLimits limits({.time = std::chrono::seconds(1)});
+    const struct {
+      const char* name;
+      QByteArray list;
+    } cases[] = {
+        {"deep XML", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n" +
+                         QByteArray("<array>").repeated(60'000) + QByteArray("</array>").repeated(60'000) +
+                         "\n</plist>\n"},
+        {"deep binary", ListWithNestedValue(docs, 20'000, 1)},
+        {"shared references", ListWithNestedValue(docs, 5, 100)},
+    };
+    for (const auto& c : cases) {
+      WriteList(c.list);
+      EXPECT_EQ(worker->GetItemDocDQltPx(QStringLiteral("2:")), QStringLiteral("2:")) << c.name;
+      EXPECT_TRUE(QDir(Scratch()).isEmpty()) << c.name;
+    }
   }
   EXPECT_TRUE(window->pFI.empty());
 
-  // The same lists, shallow, are ordinary ones.
+  // The same lists, shallow, are ordinary ones under the usual bounds, however slowly the machine runs.
   WriteList(ListWithNestedValue(docs, 3, 2));
   EXPECT_EQ(worker->GetItemDocDQltPx(QStringLiteral("2:")), QStringLiteral("2:0:"));
 }

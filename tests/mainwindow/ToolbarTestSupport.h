@@ -96,8 +96,7 @@ inline bool ClickAndWait(Window1& window, const QString& identifier) {
   QToolButton* button = ViewOf(window)->ButtonFor(ItemNamed(window, identifier));
   if (button == nullptr || !button->isEnabled()) return false;
   QTest::mouseClick(button, Qt::LeftButton);
-  // A run under the sanitizers on a busy machine can take a while; the wait ends as soon as the run does.
-  if (!window_test::WaitFor([&] { return window_test::RunEnded(window); }, 90000)) return false;
+  if (!window_test::WaitFor([&] { return window_test::RunEnded(window); })) return false;
   window_test::Settle();
   return true;
 }

@@ -25,11 +25,12 @@
 #include "platform/ui/ListBox.h"
 #include "platform/ui/ProgressWheel.h"
 #include "shared/Globals.h"
+#include "support/HangLimit.h"
 
 namespace window_test {
 
 // Runs the event loop, which lets the workers run, until the condition holds or the time is out.
-inline bool WaitFor(const std::function<bool()>& condition, int timeoutMs = 20000) {
+inline bool WaitFor(const std::function<bool()>& condition, int timeoutMs = testing_support::kHangLimitMs) {
   QElapsedTimer clock;
   clock.start();
   while (!condition()) {
@@ -178,7 +179,7 @@ inline void AppendGroup(Window1& window, const QString& label,
 inline QStringList TrashedPaths() {
   QProcess process;
   process.start(QStringLiteral("/usr/bin/trash-list"), {});
-  process.waitForFinished(30000);
+  process.waitForFinished(testing_support::kHangLimitMs);
   QStringList paths;
   for (const QString& line : QString::fromUtf8(process.readAllStandardOutput()).split(QLatin1Char('\n'))) {
     // "YYYY-MM-DD HH:MM:SS /original/path"

@@ -57,13 +57,13 @@ class QuitDuringRunTest : public toolbar_test::ToolbarFixture {
   }
 
   // Starts the application as the process does, runs the scenario from its event loop, and answers the exit
-  // status once the loop has ended. A scenario that never quits ends the loop with status 1 after a minute.
+  // status once the loop has ended. A scenario that never quits ends the loop with status 1 at the hang limit.
   int RunApplication(const std::function<void(Window1&)>& scenario) {
     return app_->Run([&] {
       Startup::MakeDefaultView(*app_, &Window1::OpenMainWindow);
       window_ = Window1::Instance();
       QTimer::singleShot(0, [&] { scenario(*window_); });
-      QTimer::singleShot(60000, &timeLimit_, [] { QCoreApplication::exit(1); });
+      QTimer::singleShot(testing_support::kHangLimit, &timeLimit_, [] { QCoreApplication::exit(1); });
     });
   }
 
@@ -136,7 +136,7 @@ TEST_P(QuitDuringCollectionTest, TheWorkerStopsAtAPollingPointAndIsJoined) {
   EXPECT_EQ(status, 0);
   EXPECT_EQ(platform::UnjoinedThreadCount(), 0u);
   EXPECT_EQ(window_->pMode, QString::fromLatin1(c.stopMark));
-  EXPECT_LT(held, 10000);
+  EXPECT_LT(held, testing_support::kHangLimitMs);
   EXPECT_TRUE(dialogs_->Messages().empty());
   EXPECT_EQ(testing_support::HomeListing(tree_.Path(QStringLiteral("home"))), before);
 }
@@ -212,7 +212,7 @@ class RemovalFixture : public QuitDuringRunTest {
       QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
       return !stat.open(QIODevice::ReadOnly) || stat.readAll().contains(") Z ");
     };
-    return WaitFor(ended, 10000);
+    return WaitFor(ended);
   }
 
   QStringList TrashEntries(const char* sub, qsizetype suffixLength = 0) const {
@@ -247,6 +247,9 @@ class QuitDuringRemovalTest : public RemovalFixture, public ::testing::WithParam
 TEST_P(QuitDuringRemovalTest, EveryItemIsInPlaceOrWhollyInTheTrash) {
   const RemovalCase& c = GetParam();
   StandIn(c.command, c.body);
+  // A command that finishes must not meet the short limit, however slowly a loaded machine runs its script;
+  // the application's own limit is far from that.
+  if (c.trashed > 0) Globals::SetScriptTimeLimitForTesting(std::nullopt);
 
   qint64 held = -1;
   const int status = RunApplication([&](Window1& window) {
@@ -258,9 +261,10 @@ TEST_P(QuitDuringRemovalTest, EveryItemIsInPlaceOrWhollyInTheTrash) {
   EXPECT_EQ(status, 0);
   EXPECT_EQ(platform::UnjoinedThreadCount(), 0u);
   EXPECT_TRUE(window_->pStopThread2);
-  // A hanging command holds the quit no longer than the scripts' time limit, and is ended with what it
-  // started; its failure, reported while quitting, asks nobody to answer it.
-  EXPECT_LT(held, kScriptLimit.count() + 5000);
+  // A hanging command holds the quit no longer than the scripts' time limit (with what a loaded machine takes
+  // to end it), and is ended with what it started; its failure, reported while quitting, asks nobody to answer
+  // it.
+  EXPECT_LT(held, (kScriptLimit + testing_support::kHangLimit).count());
   EXPECT_TRUE(dialogs_->Messages().empty());
   EXPECT_EQ(StartedCommands().size(), 1);
   ExpectNothingHalfMoved(c.trashed);

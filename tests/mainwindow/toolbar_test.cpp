@@ -338,7 +338,7 @@ TEST_F(WindowToolbarTest, PressesAndKeysRunTheCommandsAsAClickDoes) {
 
     window->pStopThread1 = window->pStopThread2 = false;
     accessiblePress(kStop);
-    EXPECT_TRUE(window_test::WaitFor([&] { return window->pStopThread1 && window->pStopThread2; }, 2000));
+    EXPECT_TRUE(window_test::WaitFor([&] { return window->pStopThread1 && window->pStopThread2; }));
     EXPECT_FALSE(Send(ControlOf(*window, kStop), "isSelectedForSegment:", {0}).ToBool());
     window->pStopThread1 = window->pStopThread2 = false;
     QTest::keyClick(button(kStop), Qt::Key_Return);

@@ -55,7 +55,7 @@ bool WhileOpen(
   });
   poll.start(5);
   start();
-  window_test::WaitFor([&] { return opened && !menu->isVisible(); }, 5000);
+  window_test::WaitFor([&] { return opened && !menu->isVisible(); });
   return opened;
 }
 
@@ -180,7 +180,7 @@ TEST_F(ViewTest, AssistiveTechnologyAndKeysPressTheButtonsAsAClickDoes) {
         clicks_.clear();
         press(button);
         if (enabled) {
-          EXPECT_TRUE(window_test::WaitFor([&] { return !clicks_.empty(); }, 2000)) << trace << " " << how;
+          EXPECT_TRUE(window_test::WaitFor([&] { return !clicks_.empty(); })) << trace << " " << how;
         }
         window_test::Settle(enabled ? 0 : 150);
         EXPECT_EQ(clicks_, enabled ? std::vector<Id>{sent(identifier, mode)} : std::vector<Id>{})
@@ -199,7 +199,7 @@ TEST_F(ViewTest, ThePressActionReturnsBeforeTheCommandRuns) {
   QAccessibleInterface* face = AccessibleOf(Button(kAuto));
   face->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
   EXPECT_TRUE(clicks_.empty());
-  ASSERT_TRUE(window_test::WaitFor([&] { return !clicks_.empty(); }, 2000));
+  ASSERT_TRUE(window_test::WaitFor([&] { return !clicks_.empty(); }));
   EXPECT_EQ(clicks_, std::vector<Id>{ControlOf(window_, kAuto)});
 
   // A command switched off between the press and its end does not run.
@@ -223,7 +223,7 @@ TEST_F(ViewTest, TabGoesThroughTheButtonsInTheirOrderThenToTheOverflowButton) {
   expected << View()->OverflowButton();
   QWidget* top = window_.NativeHandle();
   top->activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(top));
+  ASSERT_TRUE(QTest::qWaitForWindowActive(top, testing_support::kHangLimitMs));
   expected.front()->setFocus(Qt::TabFocusReason);
   QList<QWidget*> reached{QApplication::focusWidget()};
   while (reached.size() < expected.size()) {
@@ -263,7 +263,7 @@ TEST_F(ViewTest, TheOverflowButtonIsANamedMenuButtonForKeysAndAssistiveTechnolog
           QTest::keyClick(menu, Qt::Key_Return);
         }))
         << key;
-    window_test::Settle(20);
+    ASSERT_TRUE(window_test::WaitFor([&] { return !clicks_.empty(); })) << key;
     ASSERT_EQ(clicks_.size(), 1u) << key;
     EXPECT_EQ(Send(clicks_[0], "tag").ToInteger(), 606) << key;
   }

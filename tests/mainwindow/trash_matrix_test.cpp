@@ -139,7 +139,7 @@ void RestoreWithTool(const QByteArray& folder, const QByteArray& item) {
   ASSERT_TRUE(restore.waitForStarted());
   restore.write("0\n");
   restore.closeWriteChannel();
-  ASSERT_TRUE(restore.waitForFinished(30000));
+  ASSERT_TRUE(restore.waitForFinished(testing_support::kHangLimitMs));
   EXPECT_EQ(restore.exitCode(), 0);
   EXPECT_TRUE(Lexists(item)) << Printable(item) << '\n'
                              << restore.readAllStandardOutput().toStdString()

@@ -167,7 +167,7 @@ TEST(ScenarioTest, ListedGroupsClicksCollapsedGroupRemovalAndRestore) {
   ASSERT_TRUE(restore.waitForStarted());
   restore.write("0\n");
   restore.closeWriteChannel();
-  ASSERT_TRUE(restore.waitForFinished(30000));
+  ASSERT_TRUE(restore.waitForFinished(testing_support::kHangLimitMs));
   ASSERT_TRUE(prefs.Exists()) << restore.readAllStandardOutput().toStdString();
   EXPECT_EQ(platform::ReadRegularFile(*prefs.Child(QStringLiteral("pref2")), 1024).value_or(QByteArray()),
             QByteArray("settings of Pellidore"));

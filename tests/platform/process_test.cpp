@@ -12,6 +12,7 @@
 
 #include "platform/system/Process.h"
 #include "platform/system/Scheduler.h"
+#include "support/HangLimit.h"
 #include "support/TempTree.h"
 #include "support/Workers.h"
 
@@ -73,7 +74,7 @@ namespace {
 // Gone, or a zombie that whoever inherited it has yet to reap. A kill lands when the process next runs, which on
 // a busy machine can be a while later.
 bool Ended(const QByteArray& pid) {
-  QDeadlineTimer deadline(60s);
+  QDeadlineTimer deadline(testing_support::kHangLimit);
   do {
     QFile stat(QStringLiteral("/proc/%1/stat").arg(QString::fromLatin1(pid)));
     if (!stat.open(QIODevice::ReadOnly) || stat.readAll().contains(") Z ")) return true;
@@ -144,13 +145,13 @@ TEST(ProcessTest, TheWaitingThreadGivesTheBatonUp) {
 
   auto maker = std::make_shared<FnThread>(makeFlag);
   maker->Run();
-  const auto onMain = Shell(waitForFlag, {flag}, 10s);
+  const auto onMain = Shell(waitForFlag, {flag}, testing_support::kHangLimit);
   maker->Join();
   EXPECT_EQ(onMain.output, "seen\n");
 
   QFile::remove(tree.Path(QStringLiteral("flag")));
   platform::ProcessResult onWorker;
-  auto waiter = std::make_shared<FnThread>([&] { onWorker = Shell(waitForFlag, {flag}, 10s); });
+  auto waiter = std::make_shared<FnThread>([&] { onWorker = Shell(waitForFlag, {flag}, testing_support::kHangLimit); });
   auto secondMaker = std::make_shared<FnThread>(makeFlag);
   waiter->Run();
   secondMaker->Run();

@@ -12,6 +12,7 @@
 
 #include "platform/system/Scheduler.h"
 #include "platform/ui/Dialogs.h"
+#include "support/HangLimit.h"
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
@@ -51,7 +52,8 @@ std::shared_ptr<FnThread> Start(std::function<void(FnThread&)> body) {
 }
 
 // Runs the main thread's event loop until done() holds; false when the limit ran out first.
-bool RunEventLoopUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 20s) {
+bool RunEventLoopUntil(const std::function<bool()>& done,
+                       std::chrono::milliseconds limit = testing_support::kHangLimit) {
   const auto deadline = Clock::now() + limit;
   bool inTime = true;
   QEventLoop loop;
@@ -205,7 +207,7 @@ TEST(SchedulerEventLoop, BlockingWaitsGiveTheBatonToAMainThreadThatWantsIt) {
     SpinFor(40ms);
     {
       platform::BatonRelease release;
-      timerAnswered = fromTimer.get_future().wait_for(10s) == std::future_status::ready;
+      timerAnswered = fromTimer.get_future().wait_for(testing_support::kHangLimit) == std::future_status::ready;
     }
     batonBack = HoldsBaton();
     SpinFor(40ms);
@@ -264,7 +266,7 @@ TEST(SchedulerTest, UnixDispatcher) {
   child.setProcessEnvironment(env);
   child.setProcessChannelMode(QProcess::MergedChannels);
   child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=SchedulerEventLoop.*")});
-  ASSERT_TRUE(child.waitForFinished(120000));
+  ASSERT_TRUE(child.waitForFinished(-1));  // the test's own time limit ends a hang
   const QByteArray output = child.readAll();
   EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(child.exitCode(), 0) << output.constData();
@@ -387,7 +389,7 @@ TEST(SchedulerTest, WaitingWorkersTakeTurnsByTimeSlices) {
     return [&turns, who](FnThread&) {
       // Bounded by turns, not by time, so a loaded machine only makes it slower; the deadline only
       // keeps a broken hand-over from looping for ever.
-      const auto deadline = Clock::now() + 30s;
+      const auto deadline = Clock::now() + testing_support::kHangLimit;
       while (turns.size() <= 4 && Clock::now() < deadline) {
         if (turns.isEmpty() || turns.back() != who) turns << who;
         platform::Yield();

@@ -6,6 +6,7 @@
 #include "mainwindow/WindowTestSupport.h"
 #include "platform/system/Bundle.h"
 #include "shared/Globals.h"
+#include "support/HangLimit.h"
 #include "support/TempTree.h"
 
 using testing_support::TempTree;
@@ -86,15 +87,13 @@ TEST_F(ResolverTest, AResolverStillRunningAtTheLimitIsKilledAndAnswersNothing) {
     Globals::SetResolverTimeLimitForTesting(limit);
     EXPECT_EQ(Globals::gAbsPath_ex("/stored"), QString());
   }
-  Globals::SetResolverTimeLimitForTesting(1min);
+  Globals::SetResolverTimeLimitForTesting(testing_support::kHangLimit);
   ASSERT_TRUE(pid.open(QIODevice::ReadOnly));
   const QString resolver = QStringLiteral("/proc/%1/stat").arg(QString::fromLatin1(pid.readAll().trimmed()));
-  EXPECT_TRUE(window_test::WaitFor(
-      [&] {
-        QFile stat(resolver);
-        return !stat.open(QIODevice::ReadOnly) || stat.readAll().contains(") Z ");
-      },
-      60000));
+  EXPECT_TRUE(window_test::WaitFor([&] {
+    QFile stat(resolver);
+    return !stat.open(QIODevice::ReadOnly) || stat.readAll().contains(") Z ");
+  }));
 }
 
 // Each stored value, as bytes, gets one start of the resolver in a collection run, whatever it answered; the

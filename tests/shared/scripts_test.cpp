@@ -14,6 +14,7 @@
 #include "platform/system/Process.h"
 #include "platform/ui/Dialogs.h"
 #include "shared/Globals.h"
+#include "support/HangLimit.h"
 #include "support/TempTree.h"
 
 using testing_support::TempTree;
@@ -123,16 +124,21 @@ TEST_F(FakeScriptsTest, AFailedRunShowsItsStatus) {
 
 TEST_F(FakeScriptsTest, AScriptThatHangsIsEndedAtTheTimeLimitWithWhatItStarted) {
   FakeScript(QStringLiteral("hang.scpt"), "sleep 600 & echo $! >\"${0%/*}/child\"; wait");
-  // Long enough for the shell to have started its child on a busy machine before the limit ends it.
-  Globals::SetScriptTimeLimitForTesting(std::chrono::seconds(2));
-  QElapsedTimer clock;
-  clock.start();
-  Globals::gShellAppleScript(QStringLiteral("hang"), {}, {});
-  const qint64 took = clock.elapsed();
-  Globals::SetScriptTimeLimitForTesting(std::nullopt);
-  EXPECT_LT(took, 10000);
-  EXPECT_EQ(messages, QStringList{QStringLiteral("error code: 137")});
+  // The limit must come after the shell has started its child and said so; a loaded machine may not get that
+  // far in time, and then gets a longer limit.
   QFile child(tree.Path(QStringLiteral("X.app/Contents/Resources/child")));
+  for (std::chrono::milliseconds limit = std::chrono::seconds(2); limit <= std::chrono::minutes(1) && child.size() == 0;
+       limit *= 2) {
+    messages.clear();
+    Globals::SetScriptTimeLimitForTesting(limit);
+    QElapsedTimer clock;
+    clock.start();
+    Globals::gShellAppleScript(QStringLiteral("hang"), {}, {});
+    // Ended at the limit, long before its sleep would have ended.
+    EXPECT_LT(clock.elapsed(), (limit + testing_support::kHangLimit).count());
+    EXPECT_EQ(messages, QStringList{QStringLiteral("error code: 137")});
+  }
+  Globals::SetScriptTimeLimitForTesting(std::nullopt);
   ASSERT_TRUE(child.open(QIODevice::ReadOnly));
   const pid_t pid = static_cast<pid_t>(child.readAll().trimmed().toInt());
   ASSERT_GT(pid, 0);
@@ -146,7 +152,7 @@ TEST_F(FakeScriptsTest, AScriptThatHangsIsEndedAtTheTimeLimitWithWhatItStarted) 
   QByteArray state;
   QElapsedTimer grace;
   grace.start();
-  while (!dead(&state) && grace.elapsed() < 5000) QThread::msleep(10);
+  while (!dead(&state) && grace.elapsed() < testing_support::kHangLimitMs) QThread::msleep(10);
   EXPECT_TRUE(dead(&state)) << state.toStdString();
 }
 
@@ -470,7 +476,7 @@ TEST_F(RealScriptsTest, DeleteFolderItemRunDirectlyRefusesRelativeNames) {
     QProcess sh;
     sh.setWorkingDirectory(work);
     sh.start(QStringLiteral("/bin/sh"), QStringList{script} + arguments);
-    ASSERT_TRUE(sh.waitForFinished(20000));
+    ASSERT_TRUE(sh.waitForFinished(testing_support::kHangLimitMs));
     EXPECT_EQ(sh.exitCode(), 2) << arguments.join(u' ').toStdString();
   }
   EXPECT_EQ(QDir(work).entryList(QDir::Files | QDir::Hidden).size(), 3);

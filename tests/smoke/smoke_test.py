@@ -39,14 +39,15 @@ import gi
 gi.require_version("Atspi", "2.0")
 from gi.repository import Atspi  # noqa: E402
 
-# Seconds. The program is built with sanitizers in CI and the machine may be busy with other work, so every
-# limit is generous; each is only how long to wait for something that comes, never a measure of speed.
-RUN_LIMIT = 300  # for the whole run
-WINDOW_LIMIT = 40
-COLLECT_LIMIT = 30
-SPEECH_LIMIT = 60
-QUIT_LIMIT = 15
-END_LIMIT = 10
+# Seconds. Each only catches a hang: the program is built with sanitizers and CI may run it on a machine with
+# more busy processes than cores, so the limits lie far beyond what an idle machine needs.
+RUN_LIMIT = 600  # for the whole run
+WINDOW_LIMIT = 120
+COLLECT_LIMIT = 120
+SPEECH_LIMIT = 120
+QUIT_LIMIT = 60
+END_LIMIT = 30
+TOOL_LIMIT = 60
 
 AUTO_BUTTON = "自動で取得"
 FIND_BUTTON = "指定場所を探す"
@@ -208,7 +209,7 @@ class Session:
         self.children.append(child)
         return child
 
-    def run(self, argv, limit=10):
+    def run(self, argv, limit=TOOL_LIMIT):
         try:
             return subprocess.run(argv, env=self.env, stdin=subprocess.DEVNULL, capture_output=True, text=True,
                                   timeout=limit, check=False)
@@ -431,7 +432,7 @@ def press_keys(session, window, keys):
 
 def screenshot(session, window, path):
     """A picture of one X window as the server draws it, frame and all; a missing picture fails the run."""
-    answer = session.run(["import", "-window", window, str(path)], limit=20)
+    answer = session.run(["import", "-window", window, str(path)])
     if answer.returncode != 0 or not path.exists():
         raise Failure(f"no picture {path.name}: {answer.stderr}")
 

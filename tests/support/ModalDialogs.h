@@ -11,6 +11,8 @@
 #include <functional>
 #include <memory>
 
+#include "support/HangLimit.h"
+
 namespace testing_support {
 
 // Acts on the first modal dialog of type T that shows, from inside that dialog's own event loop. A dialog
@@ -26,7 +28,7 @@ void WhenModalShown(std::function<void(T*)> act) {
       timer->stop();
       timer->deleteLater();
       act(dialog);
-    } else if (clock->elapsed() > 10000) {
+    } else if (clock->elapsed() > kHangLimitMs) {
       timer->stop();
       timer->deleteLater();
       ADD_FAILURE() << "no dialog was shown";

@@ -4,11 +4,11 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
-#include <chrono>
 #include <cstdio>
 
 #include "platform/system/Scheduler.h"
 #include "shared/Globals.h"
+#include "support/HangLimit.h"
 #include "support/TempTree.h"
 
 namespace {
@@ -45,16 +45,19 @@ class TestHome {
 }  // namespace
 
 int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  // ctest lists every program's tests before it runs any; a list needs neither the home nor the application,
+  // and a loaded machine gives it little time.
+  if (GTEST_FLAG_GET(list_tests)) return RUN_ALL_TESTS();
   static const TestHome home;
   if (!home.IsValid()) {
     std::fprintf(stderr, "cannot make the tests' temporary home\n");
     return 1;
   }
   // How soon a loaded machine starts the resolver is no test's subject; the tests of its limit set their own.
-  Globals::SetResolverTimeLimitForTesting(std::chrono::minutes(1));
+  Globals::SetResolverTimeLimitForTesting(testing_support::kHangLimit);
   qputenv("QT_QPA_PLATFORM",
           qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
-  ::testing::InitGoogleTest(&argc, argv);
   QApplication app(argc, argv);
   platform::InitScheduler();
   return RUN_ALL_TESTS();
