@@ -20,6 +20,7 @@
 namespace {
 
 using platform::FolderItem;
+using testing_support::ScopedEnv;
 
 // One checked group of these items, as a listing that judged nothing would leave it: straight into the
 // register and the list entries.
@@ -164,6 +165,44 @@ TEST_F(RemovalAttackTest, AFolderHoldingAnUncheckedItemStays) {
   ASSERT_EQ(reports.size(), 1u);
   for (const char* holder : {"Pellidore", "Moradex"}) {
     EXPECT_TRUE(reports[0].contains(Line(item(holder).NativePath(), Window1Texts::kRefusedHolds)))
+        << reports[0].toStdString();
+  }
+}
+
+// The user folders as any of the desktop's readers takes the user-dirs file (a comment after the value, blanks
+// around "=", no quotes, "${HOME}"), and every XDG base folder (the lists' entries, the runtime folder), listed
+// by a product file or by a listing that judged nothing, stay in place with what they hold.
+TEST_F(RemovalAttackTest, FoldersTheDesktopNamesNeverReachTheTrash) {
+  tree_.File(QStringLiteral("home/.config/user-dirs.dirs"),
+             "XDG_DOCUMENTS_DIR=\"$HOME/ドキュメント\"   # the documents\nXDG_PICTURES_DIR = \"$HOME/写真\"\n"
+             "XDG_MUSIC_DIR=$HOME/音楽\nXDG_VIDEOS_DIR=\"${HOME}/ビデオ\"\n");
+  const ScopedEnv runtime("XDG_RUNTIME_DIR", QFile::encodeName(Home(QStringLiteral("run"))));
+  const ScopedEnv data("XDG_DATA_DIRS",
+                       QFile::encodeName(Home(QStringLiteral("Apps/share")) + QStringLiteral(":/usr/share")));
+  const ScopedEnv config("XDG_CONFIG_DIRS", QFile::encodeName(Home(QStringLiteral("Settings/xdg"))));
+  std::vector<std::pair<FolderItem, const char*>> all;
+  for (const char* name : {"ドキュメント", "写真", "音楽", "ビデオ", "run", "Apps/share", "Apps", "Settings/xdg"}) {
+    tree_.File(QStringLiteral("home/") + QString::fromUtf8(name) + QStringLiteral("/mine"), "mine");
+    all.emplace_back(HomeItem(QString::fromUtf8(name)), "DD");
+  }
+  tree_.File(QStringLiteral("home/Library/Application Support/Pellidore/state"), "s");
+  const FolderItem ordinary = HomeItem(QStringLiteral("Library/Application Support/Pellidore"));
+  all.emplace_back(ordinary, "AS");
+
+  window_test::FreshWindow window;
+  List(*window, [&](Thread1& t) { window_test::AppendGroup(*t.pWin1, QStringLiteral("Products"), all); });
+  ASSERT_EQ(window->Listbox1()->ListCount(), 2);  // the group and the one ordinary folder
+  List(*window, [&](Thread1& t) { ListUnjudged(*t.pWin1, all); });
+  ASSERT_EQ(window->Listbox1()->ListCount(), static_cast<int>(all.size()) + 1);
+  Remove(*window);
+
+  EXPECT_EQ(window_test::TrashedPaths(), QStringList{ordinary.NativePath()});
+  const std::vector<QString> reports = Reports();
+  ASSERT_EQ(reports.size(), 1u);
+  for (std::size_t i = 0; i + 1 < all.size(); ++i) {
+    EXPECT_TRUE(QFile::exists(all[i].first.NativePath() + QStringLiteral("/mine")))
+        << all[i].first.NativePath().toStdString();
+    EXPECT_TRUE(reports[0].contains(Line(all[i].first.NativePath(), Window1Texts::kRefusedProtected)))
         << reports[0].toStdString();
   }
 }

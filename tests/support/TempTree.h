@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QTemporaryDir>
+#include <optional>
 
 #include "platform/system/FolderItem.h"
 
@@ -28,6 +29,20 @@ class TempTree {
 
  private:
   QTemporaryDir dir_;
+};
+
+// An environment variable set, or unset, for the life of the object.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const std::optional<QByteArray>& value);
+  ~ScopedEnv();
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+ private:
+  const char* name_;
+  bool had_;
+  QByteArray saved_;
 };
 
 // Points HOME, TMPDIR, XDG_DATA_HOME and XDG_CONFIG_HOME into a tree for the life of the object.
