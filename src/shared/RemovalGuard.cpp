@@ -27,6 +27,11 @@ std::optional<uid_t>& TestUser() {
   return user;
 }
 
+std::optional<QByteArray>& TestMountTable() {
+  static std::optional<QByteArray> path;
+  return path;
+}
+
 std::optional<QByteArray> Resolved(const QByteArray& path) {
   char buffer[PATH_MAX];
   if (::realpath(path.constData(), buffer) == nullptr) return std::nullopt;
@@ -151,6 +156,8 @@ bool RemovalGuard::IsRealFolder(const QByteArray& location) {
 
 void RemovalGuard::SetUserForTesting(std::optional<uid_t> uid) { TestUser() = uid; }
 
+void RemovalGuard::SetMountTableForTesting(std::optional<QByteArray> path) { TestMountTable() = std::move(path); }
+
 // Each place is kept as given and where it really lies. The places of one reading lie in a few folders, the
 // home above all, and each folder costs the system a look at every name on its path: it is resolved once.
 void RemovalGuard::AddPlace(std::vector<QByteArray>& list, const QByteArray& path) {
@@ -203,7 +210,8 @@ RemovalGuard::RemovalGuard(Folders folders) : folders_(folders), user_(TestUser(
   AddBaseFolders();
   AddUserFolders();
   // The mount table names each mount point where it really lies.
-  for (QByteArray& point : MountPointsIn(ReadTable("/proc/self/mountinfo"))) places_.push_back(std::move(point));
+  const QByteArray mountTable = TestMountTable().value_or(QByteArrayLiteral("/proc/self/mountinfo"));
+  for (QByteArray& point : MountPointsIn(ReadTable(mountTable.constData()))) places_.push_back(std::move(point));
   for (const char* name : {"/media", "/mnt", "/tmp"}) AddPlace(places_, QByteArray(name));
   if (account && !account->name.isEmpty()) {
     removableVolumes_ = "/run/media/" + account->name;

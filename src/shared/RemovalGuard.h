@@ -25,6 +25,8 @@
 //  - for a user other than root, an item that the user does not own.
 // An item is judged at the path as given, where it lies (the folders above resolved: what a move takes, a
 // link as the link) and, when it is a link, where the link leads.
+// The places are read when the guard is made: the mount table, the user-dirs file and what Qt and GLib answer
+// change while the program runs, so a removal makes a guard for each item, right before it moves.
 class RemovalGuard {
  public:
   // A listing pass judges thousands of items from a few folders, and may keep what it resolved of them; a
@@ -54,6 +56,8 @@ class RemovalGuard {
 
   // Tests judge as another user would; none is the process's own.
   static void SetUserForTesting(std::optional<uid_t> uid);
+  // Tests read a mount table of their own in place of the kernel's; none is the kernel's.
+  static void SetMountTableForTesting(std::optional<QByteArray> path);
 
  private:
   std::optional<QByteArray> ResolvedFolder(const QByteArray& folder) const;

@@ -15,6 +15,7 @@
 #include "mainwindow/ToolbarTestSupport.h"
 #include "mainwindow/Window1Texts.h"
 #include "platform/system/SpecialFolders.h"
+#include "shared/RemovalGuard.h"
 #include "support/HomeFixture.h"
 
 namespace {
@@ -77,6 +78,24 @@ class RemovalAttackTest : public toolbar_test::ToolbarFixture {
   }
 
   QStringList HomeListing() const { return testing_support::HomeListing(tree_.Path(QStringLiteral("home"))); }
+
+  // The built bundle's scripts behind a "deleteFolderItem" that runs shell code before and after the real one,
+  // for the life of the answer: a second process that changes the disk between the program's judgement and
+  // an item's move, or between two items. The code sees the item as "$1".
+  std::unique_ptr<window_test::ScopedBundle> HookedBundle(const QByteArray& before, const QByteArray& after) {
+    const QString resources = QStringLiteral("hooked/X.app/Contents/Resources/");
+    tree_.Folder(resources);
+    for (const QFileInfo& file :
+         QDir(QStringLiteral(TAVON_BUNDLE_DIR "/Contents/Resources")).entryInfoList(QDir::Files)) {
+      const QString name =
+          file.fileName() == QStringLiteral("deleteFolderItem.scpt") ? QStringLiteral("real.scpt") : file.fileName();
+      EXPECT_TRUE(QFile::copy(file.filePath(), tree_.Path(resources + name)));
+    }
+    tree_.Script(resources + QStringLiteral("deleteFolderItem.scpt"),
+                 before + "\nsh \"${0%/*}/real.scpt\" \"$@\"\nstatus=$?\n" + after + "\nexit $status\n");
+    return std::make_unique<window_test::ScopedBundle>(
+        tree_.File(QStringLiteral("hooked/X.app/Contents/MacOS/tavon-uninstaller")));
+  }
 
   static QString Line(const QString& path, const QString& why) {
     return QStringLiteral("・") + path + QStringLiteral("\n　") + why;
@@ -207,6 +226,54 @@ TEST_F(RemovalAttackTest, FoldersTheDesktopNamesNeverReachTheTrash) {
   }
 }
 
+// The places are read again right before each item moves: a volume mounted inside a listed folder, and the
+// user-dirs file rewritten to name another, after the first item moved, keep both of them in place.
+TEST_F(RemovalAttackTest, PlacesChangedDuringTheRemovalCountForTheNextItem) {
+  const auto product = [&](const char* name, const char* file) {
+    const QString folder = QStringLiteral("Library/Application Support/") + QLatin1String(name);
+    tree_.File(QStringLiteral("home/") + folder + QLatin1Char('/') + QLatin1String(file), name);
+    return HomeItem(folder);
+  };
+  const FolderItem first = product("First", "state");
+  const FolderItem second = product("Second", "volume/data");
+  const FolderItem third = product("Third", "notes");
+  // The kernel's mount table, read from a copy that a mount during the removal adds its line to; the table
+  // writes a blank as \040.
+  QFile kernel(QStringLiteral("/proc/self/mountinfo"));
+  ASSERT_TRUE(kernel.open(QIODevice::ReadOnly));
+  const QString table = tree_.File(QStringLiteral("mountinfo"), kernel.readAll());
+  QByteArray point = QFile::encodeName(second.NativePath() + QStringLiteral("/volume"));
+  point.replace(" ", "\\040");
+  const ScopedEnv settings[] = {
+      {"AFTER_RUN_OF", QFile::encodeName(first.NativePath() + QLatin1Char('/'))},
+      {"MOUNT_TABLE", QFile::encodeName(table)},
+      {"MOUNT_LINE", "990 1 0:99 / " + point + " rw,nosuid - tmpfs tmpfs rw"},
+      {"USER_DIRS_LINE", "XDG_MUSIC_DIR=\"$HOME/Library/Application Support/Third\""},
+  };
+  const auto hooked =
+      HookedBundle("",
+                   "[ \"$1\" = \"$AFTER_RUN_OF\" ] && printf '%s\\n' \"$MOUNT_LINE\" >> \"$MOUNT_TABLE\" &&\n"
+                   "  printf '%s\\n' \"$USER_DIRS_LINE\" >> \"$XDG_CONFIG_HOME/user-dirs.dirs\"");
+  RemovalGuard::SetMountTableForTesting(QFile::encodeName(table));
+  window_test::FreshWindow window;
+  List(*window, [&](Thread1& t) {
+    window_test::AppendGroup(*t.pWin1, QStringLiteral("Products"), {{first, "AS"}, {second, "AS"}, {third, "AS"}});
+  });
+  ASSERT_EQ(window->Listbox1()->ListCount(), 4);
+  Remove(*window);
+  RemovalGuard::SetMountTableForTesting(std::nullopt);
+
+  EXPECT_EQ(window_test::TrashedPaths(), QStringList{first.NativePath()});
+  EXPECT_TRUE(QFile::exists(second.NativePath() + QStringLiteral("/volume/data")));
+  EXPECT_TRUE(QFile::exists(third.NativePath() + QStringLiteral("/notes")));
+  const std::vector<QString> reports = Reports();
+  ASSERT_EQ(reports.size(), 1u);
+  for (const FolderItem& stayed : {second, third}) {
+    EXPECT_TRUE(reports[0].contains(Line(stayed.NativePath(), Window1Texts::kRefusedProtected)))
+        << reports[0].toStdString();
+  }
+}
+
 // A second process changes the path under the removal: a folder on an item's path becomes a link between
 // two items (the next item is judged afresh and found to be the Documents folder), and another becomes a
 // link after the program judged an item but before its script moved it (the script finds the folder changed).
@@ -221,23 +288,11 @@ TEST_F(RemovalAttackTest, AFolderSwappedForALinkDuringTheRemovalIsNotFollowed) {
   const FolderItem third = HomeItem(QStringLiteral("Projects/Keep/Data"));
 
   window_test::FreshWindow window;
-  // The bundle's own scripts behind one that swaps a folder for a link after one item's run and before
-  // another's.
-  const QString resources = QStringLiteral("swap/X.app/Contents/Resources/");
-  tree_.Folder(resources);
-  for (const QFileInfo& file :
-       QDir(QStringLiteral(TAVON_BUNDLE_DIR "/Contents/Resources")).entryInfoList(QDir::Files)) {
-    const QString name =
-        file.fileName() == QStringLiteral("deleteFolderItem.scpt") ? QStringLiteral("real.scpt") : file.fileName();
-    ASSERT_TRUE(QFile::copy(file.filePath(), tree_.Path(resources + name)));
-  }
-  tree_.Script(resources + QStringLiteral("deleteFolderItem.scpt"),
-               "swap() { mv -- \"$1\" \"$1.was\" && ln -s -- \"$2\" \"$1\"; }\n"
-               "[ \"$1\" = \"$BEFORE_RUN_OF\" ] && swap \"$BEFORE_FOLDER\" \"$BEFORE_TARGET\"\n"
-               "sh \"${0%/*}/real.scpt\" \"$@\"\nstatus=$?\n"
-               "[ \"$1\" = \"$AFTER_RUN_OF\" ] && swap \"$AFTER_FOLDER\" \"$AFTER_TARGET\"\n"
-               "exit $status\n");
-  window_test::ScopedBundle swapping(tree_.File(QStringLiteral("swap/X.app/Contents/MacOS/tavon-uninstaller")));
+  // A folder is swapped for a link after one item's run and before another's.
+  const auto swapping = HookedBundle(
+      "swap() { mv -- \"$1\" \"$1.was\" && ln -s -- \"$2\" \"$1\"; }\n"
+      "[ \"$1\" = \"$BEFORE_RUN_OF\" ] && swap \"$BEFORE_FOLDER\" \"$BEFORE_TARGET\"",
+      "[ \"$1\" = \"$AFTER_RUN_OF\" ] && swap \"$AFTER_FOLDER\" \"$AFTER_TARGET\"");
   const std::pair<const char*, QString> settings[] = {
       {"AFTER_RUN_OF", first.NativePath() + QLatin1Char('/')},
       {"AFTER_FOLDER", Home(QStringLiteral("Projects/Old"))},

@@ -223,6 +223,25 @@ TEST_F(RemovalGuardTest, EveryXdgBaseFolderStays) {
   }
 }
 
+// A volume mounted while the program runs is read from the mount table by the next guard.
+TEST_F(RemovalGuardTest, TheMountTableIsReadByEachGuard) {
+  const QString point = tree_.Folder(QStringLiteral("home/Library/Application Support/Product/volume"));
+  const QString table = tree_.File(QStringLiteral("mountinfo"), "22 1 0:21 / / rw - ext4 /dev/sda1 rw\n");
+  RemovalGuard::SetMountTableForTesting(QFile::encodeName(table));
+  const RemovalGuard before(RemovalGuard::Folders::Fresh);
+  // Blanks in a mount point are written as octal escapes.
+  QByteArray escaped = QFile::encodeName(point);
+  escaped.replace(" ", "\\040");
+  tree_.File(QStringLiteral("mountinfo"),
+             "22 1 0:21 / / rw - ext4 /dev/sda1 rw\n90 22 0:90 / " + escaped + " rw - tmpfs tmpfs rw\n");
+  const RemovalGuard after(RemovalGuard::Folders::Fresh);
+  RemovalGuard::SetMountTableForTesting(std::nullopt);
+  const QByteArray product = Home("Library/Application Support/Product");
+  EXPECT_FALSE(before.Covers(product));
+  EXPECT_TRUE(after.Covers(product));
+  EXPECT_TRUE(after.Covers(QFile::encodeName(point)));
+}
+
 // For a user other than root, an item the user does not own is not theirs to give away.
 TEST_F(RemovalGuardTest, AnotherUsersItemIsNeverOffered) {
   const QByteArray mine = QFile::encodeName(tree_.File(QStringLiteral("home/Work/mine")));
