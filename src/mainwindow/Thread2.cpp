@@ -76,8 +76,9 @@ void Thread2::MoveOne(const platform::Dictionary& record) {
 bool Thread2::HoldsKeptItem(const RemovalGuard& guard, const QByteArray& location) const {
   if (pWin1->pKeepItem.empty() || !RemovalGuard::IsRealFolder(location)) return false;
   for (const QByteArray& kept : pWin1->pKeepItem) {
-    const auto where = guard.Location(kept);
-    if (where && RemovalGuard::Holds(location, *where)) return true;
+    for (const QByteArray& where : guard.KeptLocations(kept)) {
+      if (RemovalGuard::Holds(location, where)) return true;
+    }
   }
   return false;
 }

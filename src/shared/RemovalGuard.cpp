@@ -281,6 +281,15 @@ std::optional<QByteArray> RemovalGuard::Admit(const QByteArray& path) const {
   return admitted;
 }
 
+std::vector<QByteArray> RemovalGuard::KeptLocations(const QByteArray& path) const {
+  std::vector<QByteArray> locations;
+  if (auto location = Location(path)) locations.push_back(std::move(*location));
+  if (auto target = Resolved(path); target && (locations.empty() || *target != locations.front())) {
+    locations.push_back(std::move(*target));
+  }
+  return locations;
+}
+
 // A last name "." or ".." is no link and names a folder above, which is resolved with the rest.
 std::optional<QByteArray> RemovalGuard::Location(QByteArray path) const {
   path = platform::WithoutTrailingSlashes(path);

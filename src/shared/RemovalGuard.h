@@ -41,6 +41,9 @@ class RemovalGuard {
   std::optional<QByteArray> Admit(const QByteArray& path) const;
   // Where the item named by an absolute path lies: the folders above it resolved, the item itself not.
   std::optional<QByteArray> Location(QByteArray path) const;
+  // Where an item that stays lies and, when it is a link, where it leads: a folder that holds either would
+  // take it along, or leave the link pointing nowhere.
+  std::vector<QByteArray> KeptLocations(const QByteArray& path) const;
 
   // Whether the folder at `outer` holds `inner`, both locations.
   static bool Holds(const QByteArray& outer, const QByteArray& inner);

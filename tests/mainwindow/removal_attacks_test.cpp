@@ -274,6 +274,51 @@ TEST_F(RemovalAttackTest, PlacesChangedDuringTheRemovalCountForTheNextItem) {
   }
 }
 
+// An unchecked item that is a link into a checked folder keeps that folder, whether the link led there when
+// the removal began or was pointed there while it ran: the folder stays, and the link still leads to it.
+TEST_F(RemovalAttackTest, ALinkLeftUncheckedKeepsTheFolderItLeadsInto) {
+  const auto hooked = HookedBundle("", "[ \"$1\" = \"$AFTER_RUN_OF\" ] && ln -sfn -- \"$TARGET\" \"$LINK\"");
+  for (const bool repointed : {false, true}) {
+    SCOPED_TRACE(repointed ? "pointed there during the removal" : "pointing there from the start");
+    const QString suffix = repointed ? QStringLiteral("B") : QStringLiteral("A");
+    const QString support = QStringLiteral("Library/Application Support/");
+    tree_.File(QStringLiteral("home/") + support + QStringLiteral("Earlier") + suffix + QStringLiteral("/state"), "e");
+    tree_.File(
+        QStringLiteral("home/") + support + QStringLiteral("Quillet") + suffix + QStringLiteral("/RealDocs/letter.txt"),
+        "dear");
+    const QString real = Home(support + QStringLiteral("Quillet") + suffix + QStringLiteral("/RealDocs"));
+    const QString elsewhere = tree_.Folder(QStringLiteral("home/Elsewhere") + suffix);
+    const QString link = tree_.Link(QStringLiteral("home/Work/QDocs") + suffix, repointed ? elsewhere : real);
+    const FolderItem earlier = HomeItem(support + QStringLiteral("Earlier") + suffix);
+    const FolderItem quillet = HomeItem(support + QStringLiteral("Quillet") + suffix);
+    const ScopedEnv settings[] = {
+        {"AFTER_RUN_OF", QFile::encodeName(earlier.NativePath() + QLatin1Char('/'))},
+        {"LINK", QFile::encodeName(link)},
+        {"TARGET", QFile::encodeName(real)},
+    };
+    window_test::FreshWindow window;
+    List(*window, [&](Thread1& t) {
+      window_test::AppendGroup(*t.pWin1, QStringLiteral("Quillet"),
+                               {{earlier, "AS"}, {quillet, "AS"}, {*FolderItem::FromNativePath(link), "DD"}});
+    });
+    platform::ListBox* list = window->Listbox1();
+    ASSERT_EQ(list->ListCount(), 4);
+    list->SetCellCheck(3, 0, false);
+    window->Listbox1_CellAction(list, 3, 0);
+    Remove(*window);
+
+    const QStringList trashed = window_test::TrashedPaths();
+    EXPECT_TRUE(trashed.contains(earlier.NativePath())) << trashed.join(u' ').toStdString();
+    EXPECT_FALSE(trashed.contains(quillet.NativePath()));
+    EXPECT_TRUE(QFile::exists(link + QStringLiteral("/letter.txt")));
+    const std::vector<QString> reports = Reports();
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_TRUE(reports[0].contains(Line(quillet.NativePath(), Window1Texts::kRefusedHolds)))
+        << reports[0].toStdString();
+    dialogs_->ClearEvents();
+  }
+}
+
 // A second process changes the path under the removal: a folder on an item's path becomes a link between
 // two items (the next item is judged afresh and found to be the Documents folder), and another becomes a
 // link after the program judged an item but before its script moved it (the script finds the folder changed).
