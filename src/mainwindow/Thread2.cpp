@@ -11,13 +11,6 @@
 
 using namespace Window1Texts;
 
-namespace {
-
-// What "deleteFolderItem" answers when the item's folder is no longer the one judged.
-constexpr int kScriptChanged = 3;
-
-}  // namespace
-
 void Thread2::Event_Run() {
   DeleteItem();
   pWin1->Timer2()->SetMode(platform::TimerMode::Single);
@@ -66,10 +59,10 @@ void Thread2::MoveOne(const platform::Dictionary& record) {
   // Trash's deletion date comes along, so that the script needs no process of its own to tell the time.
   const QByteArray date = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")).toLatin1();
   const auto status = Globals::gRunBundleScript(QStringLiteral("deleteFolderItem"), {bytes, *location, date});
-  if (status == kScriptChanged) {
-    pWin1->NotMoved(path, kRefusedChanged);
-  } else if (const QString failure = Globals::gScriptFailureText(status); !failure.isEmpty()) {
-    pWin1->NotMoved(path, failure);
+  if (!status) {
+    pWin1->NotMoved(path, Globals::gScriptFailureText(status));
+  } else if (*status != 0) {
+    pWin1->NotMoved(path, NotMovedReason(*status));
   }
 }
 

@@ -387,7 +387,7 @@ TEST_F(RemovalAttackTest, ATrashThatRefusesEverythingGivesOneReport) {
   ASSERT_EQ(dialogs_->Messages().size(), 1u);
   const QString report = dialogs_->Messages().front();
   for (const auto& [item, kind] : items) {
-    EXPECT_TRUE(report.contains(Line(item.NativePath(), QStringLiteral("error code: 4")))) << report.toStdString();
+    EXPECT_TRUE(report.contains(Line(item.NativePath(), Window1Texts::NotMovedReason(4)))) << report.toStdString();
   }
 }
 
@@ -444,7 +444,7 @@ TEST_F(RemovalAttackTest, AFullTrashDiskMovesNothing) {
   EXPECT_TRUE(QDir(volume + QStringLiteral("/data/Trash/files")).isEmpty());
   ASSERT_EQ(dialogs_->Messages().size(), 1u);
   for (const auto& [item, kind] : items) {
-    EXPECT_TRUE(dialogs_->Messages().front().contains(Line(item.NativePath(), QStringLiteral("error code: 4"))));
+    EXPECT_TRUE(dialogs_->Messages().front().contains(Line(item.NativePath(), Window1Texts::NotMovedReason(4))));
   }
 }
 
