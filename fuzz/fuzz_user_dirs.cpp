@@ -1,6 +1,8 @@
 // Feeds arbitrary bytes as the user-dirs file that the removal guard reads for the user's own folders. What
 // the file says can add places to protect, never take one away: the root, the home folder, its standard
-// folders, the Trash and the system hierarchies stay covered whatever it holds.
+// folders, the Trash and the system hierarchies stay covered whatever it holds. And every folder that a
+// reader of the file would take it to name (the guard's reading of GLib's, Qt's and the shell's ways, and Qt's
+// own answer) is covered: none is dropped on its way into the guard.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -18,6 +20,10 @@ std::string gHome;
 using fuzzfolder::Require;
 
 }  // namespace
+
+// GLib keeps each user folder it read until the process ends, and on a reading that changes one it lets the
+// old text go unfreed, since a caller may still hold it: that is GLib's own, not a leak of the program's.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libglib-2.0.so\n"; }
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   gHome = fuzzfolder::Init() + "/home";
@@ -42,5 +48,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   // Whatever it lets go is a location inside the home folder.
   if (const auto admitted = guard.Admit(home + "/work/item")) Require(RemovalGuard::Holds(home, *admitted));
+  const QByteArrayView text(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+  for (const QByteArray& folder : RemovalGuard::UserDirsFolders(text, {home})) Require(guard.Covers(folder));
+  for (const QByteArray& folder : RemovalGuard::LibraryUserFolders()) Require(guard.Covers(folder));
   return 0;
 }

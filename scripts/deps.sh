@@ -2,10 +2,10 @@
 # Installs the Debian 12 packages that the build, the program and the tests need, when any is missing.
 set -eu
 PACKAGES="build-essential cmake ninja-build pkg-config git
-  qt6-base-dev qt6-gtk-platformtheme qt6-translations-l10n qt6-base-private-dev libgl-dev libplist-dev libplist-utils
+  qt6-base-dev qt6-gtk-platformtheme qt6-translations-l10n qt6-base-private-dev libgl-dev libplist-dev libplist-utils libglib2.0-dev
   libgtest-dev libgmock-dev libbenchmark-dev googletest
   clang libclang-rt-14-dev clang-format
-  python3 libglib2.0-bin trash-cli xdg-utils dbus-x11 desktop-file-utils
+  python3 libglib2.0-bin trash-cli xdg-utils xdg-user-dirs dbus-x11 desktop-file-utils
   fonts-noto-cjk adwaita-icon-theme hicolor-icon-theme shared-mime-info attr
   xvfb xdotool x11-utils imagemagick at-spi2-core gir1.2-atspi-2.0 python3-gi orca"
 

@@ -11,13 +11,6 @@
 
 using namespace Window1Texts;
 
-namespace {
-
-// What "deleteFolderItem" answers when the item's folder is no longer the one judged.
-constexpr int kScriptChanged = 3;
-
-}  // namespace
-
 void Thread2::Event_Run() {
   DeleteItem();
   pWin1->Timer2()->SetMode(platform::TimerMode::Single);
@@ -29,24 +22,25 @@ void Thread2::KillMyself() {
 }
 
 void Thread2::DeleteItem() {
-  // The places themselves are read once for the removal; every item's own location is resolved afresh.
-  const RemovalGuard guard(RemovalGuard::Folders::Fresh);
   for (std::size_t i = 0; i < pWin1->pDelItem.size(); ++i) {
     if (pWin1->pStopThread2) KillMyself();
-    MoveOne(guard, pWin1->pDelItem[i]);
+    MoveOne(pWin1->pDelItem[i]);
     platform::Yield();
   }
 }
 
 // Each item is judged again right before its script runs, with nothing kept from the judgement of the item
-// before it: the disk may have changed under the list since, and under this removal since its last item.
-void Thread2::MoveOne(const RemovalGuard& guard, const platform::Dictionary& record) {
+// before it: the disk may have changed under the list since, and under this removal since its last item. The
+// places too are read again (the mount table, the user-dirs file): a volume mounted, or a folder named the
+// user's, while the removal runs stays.
+void Thread2::MoveOne(const platform::Dictionary& record) {
   const QString path = record.Text(QStringLiteral("Path"));
   const QByteArray bytes = platform::EncodeName(path);
   // An item that lay in a folder moved before it has gone with that folder: nothing is left to move and
   // nothing to report.
   const auto item = platform::FolderItem::FromNativeBytes(bytes);
   if (!item || !item->Exists()) return;
+  const RemovalGuard guard(RemovalGuard::Folders::Fresh);
   const auto location = guard.Admit(bytes);
   if (!location) {
     pWin1->NotMoved(path, kRefusedProtected);
@@ -65,18 +59,19 @@ void Thread2::MoveOne(const RemovalGuard& guard, const platform::Dictionary& rec
   // Trash's deletion date comes along, so that the script needs no process of its own to tell the time.
   const QByteArray date = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")).toLatin1();
   const auto status = Globals::gRunBundleScript(QStringLiteral("deleteFolderItem"), {bytes, *location, date});
-  if (status == kScriptChanged) {
-    pWin1->NotMoved(path, kRefusedChanged);
-  } else if (const QString failure = Globals::gScriptFailureText(status); !failure.isEmpty()) {
-    pWin1->NotMoved(path, failure);
+  if (!status) {
+    pWin1->NotMoved(path, Globals::gScriptFailureText(status));
+  } else if (*status != 0) {
+    pWin1->NotMoved(path, NotMovedReason(*status));
   }
 }
 
 bool Thread2::HoldsKeptItem(const RemovalGuard& guard, const QByteArray& location) const {
   if (pWin1->pKeepItem.empty() || !RemovalGuard::IsRealFolder(location)) return false;
   for (const QByteArray& kept : pWin1->pKeepItem) {
-    const auto where = guard.Location(kept);
-    if (where && RemovalGuard::Holds(location, *where)) return true;
+    for (const QByteArray& where : guard.KeptLocations(kept)) {
+      if (RemovalGuard::Holds(location, where)) return true;
+    }
   }
   return false;
 }

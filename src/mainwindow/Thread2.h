@@ -23,7 +23,7 @@ class Thread2 : public platform::Thread {
  protected:
   void Event_Run() override;
   // Moves one record's item, or notes on the window why it stays.
-  void MoveOne(const RemovalGuard& guard, const platform::Dictionary& record);
+  void MoveOne(const platform::Dictionary& record);
   bool HoldsKeptItem(const RemovalGuard& guard, const QByteArray& location) const;
   // A removal that ends with an error ends as a stop does, with the error shown.
   void Event_Error(const QString& message) override;

@@ -106,14 +106,15 @@ void Window1::DeleteItem2() {
 }
 
 // Every listed item that does not move stays whole: an item that holds one (an unchecked document folder
-// inside a checked Application Support folder, the items of a collapsed group) stays with it.
+// inside a checked Application Support folder, the items of a collapsed group), or holds where its link
+// leads, stays with it.
 void Window1::DropHoldersOfKeptItems(const RemovalGuard& guard, const std::vector<bool>& moving) {
   std::vector<QByteArray> kept;
   for (std::size_t i = 0; i < pFI.size(); ++i) {
     const auto item = pFI[i].Item(RecordKeys::kItem);
     if (moving[i] || !item || !item->Exists()) continue;
     pKeepItem.push_back(item->NativeBytes());
-    if (const auto location = guard.Location(item->NativeBytes())) kept.push_back(*location);
+    for (QByteArray& location : guard.KeptLocations(item->NativeBytes())) kept.push_back(std::move(location));
   }
   if (kept.empty()) return;
   std::sort(kept.begin(), kept.end());

@@ -32,6 +32,28 @@ inline const QString kRefusedProtected = QStringLiteral("保護された場所�
 inline const QString kRefusedHolds = QStringLiteral("チェックされていない項目を含むので移動しません。");
 inline const QString kRefusedChanged = QStringLiteral("一覧に載せた後に場所が変わったので移動しません。");
 
+// Why the Trash script left an item in place, by its exit status: its own (2, 3, 4), the runner's for a shell
+// that could not start (127) or a run ended by a signal (128 and the signal: the time limit's among them).
+inline QString NotMovedReason(int status) {
+  switch (status) {
+    case 2:
+      return QStringLiteral("項目が見つからないか、移動できない場所を指しているので移動しません。");
+    case 3:
+      return kRefusedChanged;
+    case 4:
+      return QStringLiteral(
+          "ゴミ箱が受け付けなかったので移動しません（ディスクがいっぱいか、ゴミ箱に書き込めません）。");
+    case 127:
+      return QStringLiteral("ゴミ箱に移動する処理を開始できなかったので移動しません。");
+    default:
+      break;
+  }
+  if (status > 128) {
+    return QStringLiteral("ゴミ箱に移動する処理が途中で打ち切られました。項目は元の場所かゴミ箱のどちらかにあります。");
+  }
+  return QStringLiteral("ゴミ箱に移動できませんでした（終了コード %1）。").arg(status);
+}
+
 // Texts compare without regard to case, as everywhere in the system.
 inline bool SameText(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
 

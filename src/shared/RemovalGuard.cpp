@@ -9,6 +9,7 @@
 
 #include <QByteArrayView>
 #include <QList>
+#include <algorithm>
 #include <optional>
 
 #include "platform/system/Bundle.h"
@@ -24,6 +25,11 @@ constexpr qsizetype kMaxTableBytes = 4 * 1024 * 1024;
 std::optional<uid_t>& TestUser() {
   static std::optional<uid_t> user;
   return user;
+}
+
+std::optional<QByteArray>& TestMountTable() {
+  static std::optional<QByteArray> path;
+  return path;
 }
 
 std::optional<QByteArray> Resolved(const QByteArray& path) {
@@ -46,14 +52,11 @@ QByteArray FoldedByText(const QByteArray& path) {
   return "/" + names.join('/');
 }
 
-void AddPlace(std::vector<QByteArray>& list, const QByteArray& path) {
-  if (!path.startsWith('/')) return;
-  list.push_back(platform::WithoutTrailingSlashes(path));
-  if (const auto resolved = Resolved(path)) list.push_back(*resolved);
-}
-
-void AddPlace(std::vector<QByteArray>& list, const std::optional<platform::FolderItem>& place) {
-  if (place) AddPlace(list, place->NativeBytes());
+template <typename List>
+List Distinct(List list) {
+  std::sort(list.begin(), list.end());
+  list.erase(std::unique(list.begin(), list.end()), list.end());
+  return list;
 }
 
 // A file read whole by its bytes, /proc's files among them, which report no size.
@@ -153,6 +156,38 @@ bool RemovalGuard::IsRealFolder(const QByteArray& location) {
 
 void RemovalGuard::SetUserForTesting(std::optional<uid_t> uid) { TestUser() = uid; }
 
+void RemovalGuard::SetMountTableForTesting(std::optional<QByteArray> path) { TestMountTable() = std::move(path); }
+
+// Each place is kept as given and where it really lies. The places of one reading lie in a few folders, the
+// home above all, and each folder costs the system a look at every name on its path: it is resolved once.
+void RemovalGuard::AddPlace(std::vector<QByteArray>& list, const QByteArray& path) {
+  if (!path.startsWith('/')) return;
+  const QByteArray place = platform::WithoutTrailingSlashes(path);
+  list.push_back(place);
+  const qsizetype slash = place.lastIndexOf('/');
+  const QByteArray name = place.mid(slash + 1);
+  if (slash <= 0 || name == "." || name == "..") {
+    if (auto resolved = Resolved(place)) list.push_back(std::move(*resolved));
+    return;
+  }
+  const QByteArray folder = place.left(slash);
+  auto known = placeFolders_.constFind(folder);
+  if (known == placeFolders_.cend()) known = placeFolders_.insert(folder, Resolved(folder));
+  if (!*known) return;
+  const QByteArray where = (**known == "/" ? QByteArray() : **known) + '/' + name;
+  struct stat st {};
+  if (::lstat(where.constData(), &st) != 0) return;
+  if (!S_ISLNK(st.st_mode)) {
+    list.push_back(where);
+  } else if (auto resolved = Resolved(where)) {
+    list.push_back(std::move(*resolved));
+  }
+}
+
+void RemovalGuard::AddPlace(std::vector<QByteArray>& list, const std::optional<platform::FolderItem>& place) {
+  if (place) AddPlace(list, place->NativeBytes());
+}
+
 RemovalGuard::RemovalGuard(Folders folders) : folders_(folders), user_(TestUser().value_or(::getuid())) {
   using platform::SpecialFolderKind;
   places_.push_back("/");
@@ -168,14 +203,15 @@ RemovalGuard::RemovalGuard(Folders folders) : folders_(folders), user_(TestUser(
   for (const QByteArray& home : std::vector<QByteArray>(homes_)) {
     AddPlace(places_, home);
     for (const char* name : kDefaultUserFolders) AddPlace(places_, home + '/' + name);
-    for (const char* name : {"/.config", "/.local/share", "/.cache", "/.local/state"}) AddPlace(places_, home + name);
+    for (const char* name : {"/.config", "/.local/share", "/.cache", "/.local/state", "/.local/bin"}) {
+      AddPlace(places_, home + name);
+    }
   }
-  for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"}) {
-    AddPlace(places_, VariableFolder(name));
-  }
+  AddBaseFolders();
   AddUserFolders();
   // The mount table names each mount point where it really lies.
-  for (QByteArray& point : MountPointsIn(ReadTable("/proc/self/mountinfo"))) places_.push_back(std::move(point));
+  const QByteArray mountTable = TestMountTable().value_or(QByteArrayLiteral("/proc/self/mountinfo"));
+  for (QByteArray& point : MountPointsIn(ReadTable(mountTable.constData()))) places_.push_back(std::move(point));
   for (const char* name : {"/media", "/mnt", "/tmp"}) AddPlace(places_, QByteArray(name));
   if (account && !account->name.isEmpty()) {
     removableVolumes_ = "/run/media/" + account->name;
@@ -187,32 +223,33 @@ RemovalGuard::RemovalGuard(Folders folders) : folders_(folders), user_(TestUser(
   auto bundle = platform::OwnBundleFolder();
   if (!bundle) bundle = platform::ExecutableFile().Parent();
   AddPlace(enclosing_, bundle);
+  placeFolders_.clear();
+}
+
+void RemovalGuard::AddBaseFolders() {
+  for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME", "XDG_RUNTIME_DIR"}) {
+    AddPlace(places_, VariableFolder(name));
+  }
+  // Lists of folders apart by ":"; an entry that is not absolute is passed over by their readers too.
+  for (const char* name : {"XDG_DATA_DIRS", "XDG_CONFIG_DIRS"}) {
+    for (const QByteArray& entry : qgetenv(name).split(':')) AddPlace(places_, entry);
+  }
 }
 
 void RemovalGuard::AddUserFolders() {
-  QByteArray config = VariableFolder("XDG_CONFIG_HOME");
-  if (config.isEmpty() && !homes_.empty()) config = homes_.front() + "/.config";
-  if (config.isEmpty()) return;
-  const QByteArray table = ReadTable((config + "/user-dirs.dirs").constData());
-  for (QByteArray line : table.split('\n')) {
-    line = line.trimmed();
-    // XDG_DOCUMENTS_DIR="$HOME/ドキュメント", or an absolute path; a backslash escapes the next character.
-    const qsizetype equals = line.indexOf('=');
-    if (!line.startsWith("XDG_") || equals < 0 || !line.left(equals).endsWith("_DIR")) continue;
-    QByteArray value = line.mid(equals + 1);
-    if (value.size() < 2 || !value.startsWith('"') || !value.endsWith('"')) continue;
-    value = value.mid(1, value.size() - 2);
-    QByteArray path;
-    for (qsizetype i = 0; i < value.size(); ++i) {
-      if (value[i] == '\\' && i + 1 < value.size()) ++i;
-      path.append(value[i]);
-    }
-    if (path.startsWith("$HOME")) {
-      if (homes_.empty()) continue;
-      path = homes_.front() + path.mid(5);
-    }
-    AddPlace(places_, path);
+  // The file is read where any of its readers looks for it: under XDG_CONFIG_HOME (relative to the working
+  // folder when it is relative, as they take it) and under each home's ".config".
+  const std::vector<QByteArray> homes = Distinct(homes_);
+  std::vector<QByteArray> files;
+  if (const QByteArray config = qgetenv("XDG_CONFIG_HOME"); !config.isEmpty()) files.push_back(config);
+  for (const QByteArray& home : homes) files.push_back(home + "/.config");
+  // The readers mostly agree, and each folder costs the system a look at every name on its path.
+  QList<QByteArray> folders;
+  for (const QByteArray& config : Distinct(std::move(files))) {
+    folders += UserDirsFolders(ReadTable((config + "/user-dirs.dirs").constData()), homes);
   }
+  folders += LibraryUserFolders();
+  for (const QByteArray& folder : Distinct(std::move(folders))) AddPlace(places_, folder);
 }
 
 bool RemovalGuard::Covers(const platform::FolderItem& item) const { return Covers(item.NativeBytes()); }
@@ -242,6 +279,15 @@ std::optional<QByteArray> RemovalGuard::Admit(const QByteArray& path) const {
     if (!admitted) admitted = location;
   }
   return admitted;
+}
+
+std::vector<QByteArray> RemovalGuard::KeptLocations(const QByteArray& path) const {
+  std::vector<QByteArray> locations;
+  if (auto location = Location(path)) locations.push_back(std::move(*location));
+  if (auto target = Resolved(path); target && (locations.empty() || *target != locations.front())) {
+    locations.push_back(std::move(*target));
+  }
+  return locations;
 }
 
 // A last name "." or ".." is no link and names a folder above, which is resolved with the rest.

@@ -13,8 +13,10 @@
 
 // The places that no list offers for removal and that the removal never moves to the Trash, whatever a
 // catalogue, a stored path, a list cell, a link or another process on the disk says:
-//  - "/", the home folder, each special folder, the XDG user folders as configured and by their default
-//    names, the XDG base folders, every mount point, and every folder above any of these;
+//  - "/", the home folder, each special folder, the XDG user folders (as any reader of the user-dirs file
+//    would take it, and by their default names), every XDG base folder (the *_HOME ones, each entry of
+//    XDG_DATA_DIRS and XDG_CONFIG_DIRS, XDG_RUNTIME_DIR), every mount point, and every folder above any of
+//    these;
 //  - every hidden item directly in the home folder;
 //  - the system hierarchies (/bin, /boot, /dev, /etc, /lib*, /opt, /proc, /root, /run, /sbin, /srv, /sys,
 //    /usr, /var) with all they hold, and /tmp itself; what lies inside the home folder, and on the user's
@@ -23,6 +25,8 @@
 //  - for a user other than root, an item that the user does not own.
 // An item is judged at the path as given, where it lies (the folders above resolved: what a move takes, a
 // link as the link) and, when it is a link, where the link leads.
+// The places are read when the guard is made: the mount table, the user-dirs file and what Qt and GLib answer
+// change while the program runs, so a removal makes a guard for each item, right before it moves.
 class RemovalGuard {
  public:
   // A listing pass judges thousands of items from a few folders, and may keep what it resolved of them; a
@@ -37,6 +41,9 @@ class RemovalGuard {
   std::optional<QByteArray> Admit(const QByteArray& path) const;
   // Where the item named by an absolute path lies: the folders above it resolved, the item itself not.
   std::optional<QByteArray> Location(QByteArray path) const;
+  // Where an item that stays lies and, when it is a link, where it leads: a folder that holds either would
+  // take it along, or leave the link pointing nowhere.
+  std::vector<QByteArray> KeptLocations(const QByteArray& path) const;
 
   // Whether the folder at `outer` holds `inner`, both locations.
   static bool Holds(const QByteArray& outer, const QByteArray& inner);
@@ -44,17 +51,28 @@ class RemovalGuard {
   static QList<QByteArray> MountPointsIn(QByteArrayView table);
   // A folder that is no link: the only kind of item whose move takes other items with it.
   static bool IsRealFolder(const QByteArray& location);
+  // Every folder that a reader of the user-dirs file (GLib, Qt, or the shell that xdg-user-dir has source
+  // it) would take the text to name, for a home folder known as any of `homes`; some may be relative.
+  static QList<QByteArray> UserDirsFolders(QByteArrayView text, const std::vector<QByteArray>& homes);
+  // What Qt and GLib themselves answer now for the user folders they know.
+  static QList<QByteArray> LibraryUserFolders();
 
   // Tests judge as another user would; none is the process's own.
   static void SetUserForTesting(std::optional<uid_t> uid);
+  // Tests read a mount table of their own in place of the kernel's; none is the kernel's.
+  static void SetMountTableForTesting(std::optional<QByteArray> path);
 
  private:
   std::optional<QByteArray> ResolvedFolder(const QByteArray& folder) const;
   bool CoversLocation(const QByteArray& location) const;
   bool InSystemHierarchy(const QByteArray& location) const;
   bool InsideHome(const QByteArray& location) const;
+  void AddPlace(std::vector<QByteArray>& list, const QByteArray& path);
+  void AddPlace(std::vector<QByteArray>& list, const std::optional<platform::FolderItem>& place);
   // The user-dirs file's folders, as the user's desktop reads them.
   void AddUserFolders();
+  // The XDG base folders that the environment names.
+  void AddBaseFolders();
 
   Folders folders_;
   uid_t user_;
@@ -64,4 +82,5 @@ class RemovalGuard {
   std::vector<QByteArray> homes_;      // the home folder as given and resolved
   QByteArray removableVolumes_;        // /run/media/<user>
   mutable QHash<QByteArray, QByteArray> resolvedFolders_;
+  QHash<QByteArray, std::optional<QByteArray>> placeFolders_;  // while the places are read
 };

@@ -18,6 +18,7 @@
 #include "application/MenuBar1.h"
 #include "application/Startup.h"
 #include "mainwindow/ToolbarTestSupport.h"
+#include "mainwindow/Window1Texts.h"
 #include "platform/ui/Menu.h"
 #include "support/HomeFixture.h"
 
@@ -313,7 +314,7 @@ TEST_F(QuitWhileAWorkersMessageIsShownTest, TheSessionsEndDismissesTheReportAndQ
   EXPECT_TRUE(shown);
   EXPECT_EQ(platform::UnjoinedThreadCount(), 0u);
   ASSERT_EQ(dialogs.Messages().size(), 1u);
-  EXPECT_EQ(dialogs.Messages().front().count(QStringLiteral("error code: 4")), 4);
+  EXPECT_EQ(dialogs.Messages().front().count(Window1Texts::NotMovedReason(4)), 4);
   EXPECT_EQ(StartedCommands().size(), 4);
   ExpectNothingHalfMoved(0);
 }

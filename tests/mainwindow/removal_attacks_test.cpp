@@ -15,11 +15,13 @@
 #include "mainwindow/ToolbarTestSupport.h"
 #include "mainwindow/Window1Texts.h"
 #include "platform/system/SpecialFolders.h"
+#include "shared/RemovalGuard.h"
 #include "support/HomeFixture.h"
 
 namespace {
 
 using platform::FolderItem;
+using testing_support::ScopedEnv;
 
 // One checked group of these items, as a listing that judged nothing would leave it: straight into the
 // register and the list entries.
@@ -76,6 +78,24 @@ class RemovalAttackTest : public toolbar_test::ToolbarFixture {
   }
 
   QStringList HomeListing() const { return testing_support::HomeListing(tree_.Path(QStringLiteral("home"))); }
+
+  // The built bundle's scripts behind a "deleteFolderItem" that runs shell code before and after the real one,
+  // for the life of the answer: a second process that changes the disk between the program's judgement and
+  // an item's move, or between two items. The code sees the item as "$1".
+  std::unique_ptr<window_test::ScopedBundle> HookedBundle(const QByteArray& before, const QByteArray& after) {
+    const QString resources = QStringLiteral("hooked/X.app/Contents/Resources/");
+    tree_.Folder(resources);
+    for (const QFileInfo& file :
+         QDir(QStringLiteral(TAVON_BUNDLE_DIR "/Contents/Resources")).entryInfoList(QDir::Files)) {
+      const QString name =
+          file.fileName() == QStringLiteral("deleteFolderItem.scpt") ? QStringLiteral("real.scpt") : file.fileName();
+      EXPECT_TRUE(QFile::copy(file.filePath(), tree_.Path(resources + name)));
+    }
+    tree_.Script(resources + QStringLiteral("deleteFolderItem.scpt"),
+                 before + "\nsh \"${0%/*}/real.scpt\" \"$@\"\nstatus=$?\n" + after + "\nexit $status\n");
+    return std::make_unique<window_test::ScopedBundle>(
+        tree_.File(QStringLiteral("hooked/X.app/Contents/MacOS/tavon-uninstaller")));
+  }
 
   static QString Line(const QString& path, const QString& why) {
     return QStringLiteral("・") + path + QStringLiteral("\n　") + why;
@@ -168,6 +188,137 @@ TEST_F(RemovalAttackTest, AFolderHoldingAnUncheckedItemStays) {
   }
 }
 
+// The user folders as any of the desktop's readers takes the user-dirs file (a comment after the value, blanks
+// around "=", no quotes, "${HOME}"), and every XDG base folder (the lists' entries, the runtime folder), listed
+// by a product file or by a listing that judged nothing, stay in place with what they hold.
+TEST_F(RemovalAttackTest, FoldersTheDesktopNamesNeverReachTheTrash) {
+  tree_.File(QStringLiteral("home/.config/user-dirs.dirs"),
+             "XDG_DOCUMENTS_DIR=\"$HOME/ドキュメント\"   # the documents\nXDG_PICTURES_DIR = \"$HOME/写真\"\n"
+             "XDG_MUSIC_DIR=$HOME/音楽\nXDG_VIDEOS_DIR=\"${HOME}/ビデオ\"\n");
+  const ScopedEnv runtime("XDG_RUNTIME_DIR", QFile::encodeName(Home(QStringLiteral("run"))));
+  const ScopedEnv data("XDG_DATA_DIRS",
+                       QFile::encodeName(Home(QStringLiteral("Apps/share")) + QStringLiteral(":/usr/share")));
+  const ScopedEnv config("XDG_CONFIG_DIRS", QFile::encodeName(Home(QStringLiteral("Settings/xdg"))));
+  std::vector<std::pair<FolderItem, const char*>> all;
+  for (const char* name : {"ドキュメント", "写真", "音楽", "ビデオ", "run", "Apps/share", "Apps", "Settings/xdg"}) {
+    tree_.File(QStringLiteral("home/") + QString::fromUtf8(name) + QStringLiteral("/mine"), "mine");
+    all.emplace_back(HomeItem(QString::fromUtf8(name)), "DD");
+  }
+  tree_.File(QStringLiteral("home/Library/Application Support/Pellidore/state"), "s");
+  const FolderItem ordinary = HomeItem(QStringLiteral("Library/Application Support/Pellidore"));
+  all.emplace_back(ordinary, "AS");
+
+  window_test::FreshWindow window;
+  List(*window, [&](Thread1& t) { window_test::AppendGroup(*t.pWin1, QStringLiteral("Products"), all); });
+  ASSERT_EQ(window->Listbox1()->ListCount(), 2);  // the group and the one ordinary folder
+  List(*window, [&](Thread1& t) { ListUnjudged(*t.pWin1, all); });
+  ASSERT_EQ(window->Listbox1()->ListCount(), static_cast<int>(all.size()) + 1);
+  Remove(*window);
+
+  EXPECT_EQ(window_test::TrashedPaths(), QStringList{ordinary.NativePath()});
+  const std::vector<QString> reports = Reports();
+  ASSERT_EQ(reports.size(), 1u);
+  for (std::size_t i = 0; i + 1 < all.size(); ++i) {
+    EXPECT_TRUE(QFile::exists(all[i].first.NativePath() + QStringLiteral("/mine")))
+        << all[i].first.NativePath().toStdString();
+    EXPECT_TRUE(reports[0].contains(Line(all[i].first.NativePath(), Window1Texts::kRefusedProtected)))
+        << reports[0].toStdString();
+  }
+}
+
+// The places are read again right before each item moves: a volume mounted inside a listed folder, and the
+// user-dirs file rewritten to name another, after the first item moved, keep both of them in place.
+TEST_F(RemovalAttackTest, PlacesChangedDuringTheRemovalCountForTheNextItem) {
+  const auto product = [&](const char* name, const char* file) {
+    const QString folder = QStringLiteral("Library/Application Support/") + QLatin1String(name);
+    tree_.File(QStringLiteral("home/") + folder + QLatin1Char('/') + QLatin1String(file), name);
+    return HomeItem(folder);
+  };
+  const FolderItem first = product("First", "state");
+  const FolderItem second = product("Second", "volume/data");
+  const FolderItem third = product("Third", "notes");
+  // The kernel's mount table, read from a copy that a mount during the removal adds its line to; the table
+  // writes a blank as \040.
+  QFile kernel(QStringLiteral("/proc/self/mountinfo"));
+  ASSERT_TRUE(kernel.open(QIODevice::ReadOnly));
+  const QString table = tree_.File(QStringLiteral("mountinfo"), kernel.readAll());
+  QByteArray point = QFile::encodeName(second.NativePath() + QStringLiteral("/volume"));
+  point.replace(" ", "\\040");
+  const ScopedEnv settings[] = {
+      {"AFTER_RUN_OF", QFile::encodeName(first.NativePath() + QLatin1Char('/'))},
+      {"MOUNT_TABLE", QFile::encodeName(table)},
+      {"MOUNT_LINE", "990 1 0:99 / " + point + " rw,nosuid - tmpfs tmpfs rw"},
+      {"USER_DIRS_LINE", "XDG_MUSIC_DIR=\"$HOME/Library/Application Support/Third\""},
+  };
+  const auto hooked =
+      HookedBundle("",
+                   "[ \"$1\" = \"$AFTER_RUN_OF\" ] && printf '%s\\n' \"$MOUNT_LINE\" >> \"$MOUNT_TABLE\" &&\n"
+                   "  printf '%s\\n' \"$USER_DIRS_LINE\" >> \"$XDG_CONFIG_HOME/user-dirs.dirs\"");
+  RemovalGuard::SetMountTableForTesting(QFile::encodeName(table));
+  window_test::FreshWindow window;
+  List(*window, [&](Thread1& t) {
+    window_test::AppendGroup(*t.pWin1, QStringLiteral("Products"), {{first, "AS"}, {second, "AS"}, {third, "AS"}});
+  });
+  ASSERT_EQ(window->Listbox1()->ListCount(), 4);
+  Remove(*window);
+  RemovalGuard::SetMountTableForTesting(std::nullopt);
+
+  EXPECT_EQ(window_test::TrashedPaths(), QStringList{first.NativePath()});
+  EXPECT_TRUE(QFile::exists(second.NativePath() + QStringLiteral("/volume/data")));
+  EXPECT_TRUE(QFile::exists(third.NativePath() + QStringLiteral("/notes")));
+  const std::vector<QString> reports = Reports();
+  ASSERT_EQ(reports.size(), 1u);
+  for (const FolderItem& stayed : {second, third}) {
+    EXPECT_TRUE(reports[0].contains(Line(stayed.NativePath(), Window1Texts::kRefusedProtected)))
+        << reports[0].toStdString();
+  }
+}
+
+// An unchecked item that is a link into a checked folder keeps that folder, whether the link led there when
+// the removal began or was pointed there while it ran: the folder stays, and the link still leads to it.
+TEST_F(RemovalAttackTest, ALinkLeftUncheckedKeepsTheFolderItLeadsInto) {
+  const auto hooked = HookedBundle("", "[ \"$1\" = \"$AFTER_RUN_OF\" ] && ln -sfn -- \"$TARGET\" \"$LINK\"");
+  for (const bool repointed : {false, true}) {
+    SCOPED_TRACE(repointed ? "pointed there during the removal" : "pointing there from the start");
+    const QString suffix = repointed ? QStringLiteral("B") : QStringLiteral("A");
+    const QString support = QStringLiteral("Library/Application Support/");
+    tree_.File(QStringLiteral("home/") + support + QStringLiteral("Earlier") + suffix + QStringLiteral("/state"), "e");
+    tree_.File(
+        QStringLiteral("home/") + support + QStringLiteral("Quillet") + suffix + QStringLiteral("/RealDocs/letter.txt"),
+        "dear");
+    const QString real = Home(support + QStringLiteral("Quillet") + suffix + QStringLiteral("/RealDocs"));
+    const QString elsewhere = tree_.Folder(QStringLiteral("home/Elsewhere") + suffix);
+    const QString link = tree_.Link(QStringLiteral("home/Work/QDocs") + suffix, repointed ? elsewhere : real);
+    const FolderItem earlier = HomeItem(support + QStringLiteral("Earlier") + suffix);
+    const FolderItem quillet = HomeItem(support + QStringLiteral("Quillet") + suffix);
+    const ScopedEnv settings[] = {
+        {"AFTER_RUN_OF", QFile::encodeName(earlier.NativePath() + QLatin1Char('/'))},
+        {"LINK", QFile::encodeName(link)},
+        {"TARGET", QFile::encodeName(real)},
+    };
+    window_test::FreshWindow window;
+    List(*window, [&](Thread1& t) {
+      window_test::AppendGroup(*t.pWin1, QStringLiteral("Quillet"),
+                               {{earlier, "AS"}, {quillet, "AS"}, {*FolderItem::FromNativePath(link), "DD"}});
+    });
+    platform::ListBox* list = window->Listbox1();
+    ASSERT_EQ(list->ListCount(), 4);
+    list->SetCellCheck(3, 0, false);
+    window->Listbox1_CellAction(list, 3, 0);
+    Remove(*window);
+
+    const QStringList trashed = window_test::TrashedPaths();
+    EXPECT_TRUE(trashed.contains(earlier.NativePath())) << trashed.join(u' ').toStdString();
+    EXPECT_FALSE(trashed.contains(quillet.NativePath()));
+    EXPECT_TRUE(QFile::exists(link + QStringLiteral("/letter.txt")));
+    const std::vector<QString> reports = Reports();
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_TRUE(reports[0].contains(Line(quillet.NativePath(), Window1Texts::kRefusedHolds)))
+        << reports[0].toStdString();
+    dialogs_->ClearEvents();
+  }
+}
+
 // A second process changes the path under the removal: a folder on an item's path becomes a link between
 // two items (the next item is judged afresh and found to be the Documents folder), and another becomes a
 // link after the program judged an item but before its script moved it (the script finds the folder changed).
@@ -182,23 +333,11 @@ TEST_F(RemovalAttackTest, AFolderSwappedForALinkDuringTheRemovalIsNotFollowed) {
   const FolderItem third = HomeItem(QStringLiteral("Projects/Keep/Data"));
 
   window_test::FreshWindow window;
-  // The bundle's own scripts behind one that swaps a folder for a link after one item's run and before
-  // another's.
-  const QString resources = QStringLiteral("swap/X.app/Contents/Resources/");
-  tree_.Folder(resources);
-  for (const QFileInfo& file :
-       QDir(QStringLiteral(TAVON_BUNDLE_DIR "/Contents/Resources")).entryInfoList(QDir::Files)) {
-    const QString name =
-        file.fileName() == QStringLiteral("deleteFolderItem.scpt") ? QStringLiteral("real.scpt") : file.fileName();
-    ASSERT_TRUE(QFile::copy(file.filePath(), tree_.Path(resources + name)));
-  }
-  tree_.Script(resources + QStringLiteral("deleteFolderItem.scpt"),
-               "swap() { mv -- \"$1\" \"$1.was\" && ln -s -- \"$2\" \"$1\"; }\n"
-               "[ \"$1\" = \"$BEFORE_RUN_OF\" ] && swap \"$BEFORE_FOLDER\" \"$BEFORE_TARGET\"\n"
-               "sh \"${0%/*}/real.scpt\" \"$@\"\nstatus=$?\n"
-               "[ \"$1\" = \"$AFTER_RUN_OF\" ] && swap \"$AFTER_FOLDER\" \"$AFTER_TARGET\"\n"
-               "exit $status\n");
-  window_test::ScopedBundle swapping(tree_.File(QStringLiteral("swap/X.app/Contents/MacOS/tavon-uninstaller")));
+  // A folder is swapped for a link after one item's run and before another's.
+  const auto swapping = HookedBundle(
+      "swap() { mv -- \"$1\" \"$1.was\" && ln -s -- \"$2\" \"$1\"; }\n"
+      "[ \"$1\" = \"$BEFORE_RUN_OF\" ] && swap \"$BEFORE_FOLDER\" \"$BEFORE_TARGET\"",
+      "[ \"$1\" = \"$AFTER_RUN_OF\" ] && swap \"$AFTER_FOLDER\" \"$AFTER_TARGET\"");
   const std::pair<const char*, QString> settings[] = {
       {"AFTER_RUN_OF", first.NativePath() + QLatin1Char('/')},
       {"AFTER_FOLDER", Home(QStringLiteral("Projects/Old"))},
@@ -248,7 +387,7 @@ TEST_F(RemovalAttackTest, ATrashThatRefusesEverythingGivesOneReport) {
   ASSERT_EQ(dialogs_->Messages().size(), 1u);
   const QString report = dialogs_->Messages().front();
   for (const auto& [item, kind] : items) {
-    EXPECT_TRUE(report.contains(Line(item.NativePath(), QStringLiteral("error code: 4")))) << report.toStdString();
+    EXPECT_TRUE(report.contains(Line(item.NativePath(), Window1Texts::NotMovedReason(4)))) << report.toStdString();
   }
 }
 
@@ -305,7 +444,7 @@ TEST_F(RemovalAttackTest, AFullTrashDiskMovesNothing) {
   EXPECT_TRUE(QDir(volume + QStringLiteral("/data/Trash/files")).isEmpty());
   ASSERT_EQ(dialogs_->Messages().size(), 1u);
   for (const auto& [item, kind] : items) {
-    EXPECT_TRUE(dialogs_->Messages().front().contains(Line(item.NativePath(), QStringLiteral("error code: 4"))));
+    EXPECT_TRUE(dialogs_->Messages().front().contains(Line(item.NativePath(), Window1Texts::NotMovedReason(4))));
   }
 }
 

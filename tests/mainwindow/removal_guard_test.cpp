@@ -8,6 +8,7 @@
 
 #include <QFile>
 #include <QProcess>
+#include <QStandardPaths>
 
 #include "WindowTestSupport.h"
 #include "shared/RemovalGuard.h"
@@ -133,6 +134,112 @@ TEST_F(RemovalGuardTest, NeverOffersSystemOrUserFolders) {
       {Home("Library/Preferences/ToWork"), false},
   };
   for (const auto& c : cases) EXPECT_EQ(guard.Covers(c.path), c.covered) << c.path.toStdString();
+}
+
+// What the desktop's own readers of the user-dirs file name, each asked in its own process: GLib (through
+// Debian's Python bindings), xdg-user-dir for the usual names and one of the user's own, and Qt.
+QList<QByteArray> FoldersTheReadersName() {
+  QList<QByteArray> folders;
+  QProcess glib;
+  glib.start(
+      QStringLiteral("/usr/bin/python3"),
+      {QStringLiteral("-c"),
+       QStringLiteral("import os, sys\nfrom gi.repository import GLib\n"
+                      "for d in range(int(GLib.UserDirectory.N_DIRECTORIES)):\n"
+                      "    sys.stdout.buffer.write(os.fsencode(GLib.get_user_special_dir(d) or '') + b'\\n')\n")});
+  QProcess shell;
+  shell.start(QStringLiteral("/bin/sh"),
+              {QStringLiteral("-c"), QStringLiteral("for n in DESKTOP DOCUMENTS DOWNLOAD MUSIC PICTURES PUBLICSHARE "
+                                                    "TEMPLATES VIDEOS PROJECTS; do xdg-user-dir $n || exit 1; done")});
+  for (QProcess* reader : {&glib, &shell}) {
+    EXPECT_TRUE(reader->waitForFinished(60000) && reader->exitCode() == 0)
+        << reader->readAllStandardError().toStdString();
+    folders += reader->readAllStandardOutput().split('\n');
+  }
+  for (const auto location :
+       {QStandardPaths::DesktopLocation, QStandardPaths::DocumentsLocation, QStandardPaths::DownloadLocation,
+        QStandardPaths::MusicLocation, QStandardPaths::MoviesLocation, QStandardPaths::PicturesLocation,
+        QStandardPaths::PublicShareLocation, QStandardPaths::TemplatesLocation}) {
+    folders.push_back(QFile::encodeName(QStandardPaths::writableLocation(location)));
+  }
+  folders.removeIf([](const QByteArray& folder) { return !folder.startsWith('/'); });
+  return folders;
+}
+
+// Each reader takes the user-dirs file its own way, and a line that any one of them takes names a folder of the
+// user's: blanks around "=" and a comment after the quotes (GLib), an unquoted value (Qt), the shell's quotes,
+// escapes, variables and "~" (xdg-user-dir, which has the shell source the file). What the folder holds stays
+// the user's to give.
+TEST_F(RemovalGuardTest, UserFoldersAreReadAsEveryReaderReadsThem) {
+  const struct {
+    QByteArray lines;
+    const char* folder;  // in the home
+  } cases[] = {
+      {"XDG_DOCUMENTS_DIR=\"$HOME/ドキュメント\"   # the documents\n", "ドキュメント"},
+      {"XDG_PICTURES_DIR = \"$HOME/写真\"\n", "写真"},
+      {"XDG_MUSIC_DIR=$HOME/音楽\n", "音楽"},
+      {"XDG_VIDEOS_DIR=\"${HOME}/ビデオ\"\n", "ビデオ"},
+      {"\tXDG_DOWNLOAD_DIR\t=\t\"$HOME/ダウンロード/\"\n", "ダウンロード"},
+      {"export XDG_TEMPLATES_DIR=\"$HOME/テンプレート\"\n", "テンプレート"},
+      {"XDG_PUBLICSHARE_DIR=~/公開\n", "公開"},
+      {"XDG_DESKTOP_DIR=\"$HOME/My \\\"Desk\\\"\"\n", "My \"Desk\""},
+      {"XDG_DESKTOP_DIR=\"$HOME/机\"\r\n", "机"},
+      {"BASE=\"$HOME/data\"\nXDG_MUSIC_DIR=\"$BASE/music\"\n", "data/music"},
+      {"XDG_PROJECTS_DIR=\"$HOME/Projects\"\n", "Projects"},
+  };
+  for (const auto& c : cases) {
+    const QString folder = QStringLiteral("home/") + QString::fromUtf8(c.folder);
+    tree_.File(folder + QStringLiteral("/inside"));
+    tree_.File(QStringLiteral("home/.config/user-dirs.dirs"), c.lines);
+    const RemovalGuard guard(RemovalGuard::Folders::Fresh);
+    EXPECT_TRUE(guard.Covers(QFile::encodeName(tree_.Path(folder)))) << c.lines.toStdString();
+    EXPECT_FALSE(guard.Covers(QFile::encodeName(tree_.Path(folder + QStringLiteral("/inside")))));
+    for (const QByteArray& named : FoldersTheReadersName()) {
+      EXPECT_TRUE(guard.Covers(named)) << named.toStdString() << " from " << c.lines.toStdString();
+    }
+  }
+}
+
+// Every XDG base folder, the lists' entries among them, stays with what holds it; what each holds is the
+// user's.
+TEST_F(RemovalGuardTest, EveryXdgBaseFolderStays) {
+  const QString data = tree_.Folder(QStringLiteral("home/Apps/share"));
+  const QString config = tree_.Folder(QStringLiteral("home/Settings/xdg"));
+  const QString runtime = tree_.Folder(QStringLiteral("home/run"));
+  const testing_support::ScopedEnv dataDirs("XDG_DATA_DIRS",
+                                            QFile::encodeName(data + QStringLiteral(":relative:/usr/share")));
+  const testing_support::ScopedEnv configDirs("XDG_CONFIG_DIRS",
+                                              QFile::encodeName(QStringLiteral("/etc/xdg:") + config));
+  const testing_support::ScopedEnv runtimeDir("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
+  tree_.File(QStringLiteral("home/run/bus"));
+  tree_.Folder(QStringLiteral("home/.local/bin"));
+  const RemovalGuard guard;
+  for (const char* covered : {"Apps/share", "Apps", "Settings/xdg", "Settings", "run", ".local/bin"}) {
+    EXPECT_TRUE(guard.Covers(Home(covered))) << covered;
+  }
+  for (const char* free : {"Apps/share/icons", "Settings/xdg/autostart"}) {
+    tree_.Folder(QStringLiteral("home/") + QLatin1String(free));
+    EXPECT_FALSE(guard.Covers(Home(free))) << free;
+  }
+}
+
+// A volume mounted while the program runs is read from the mount table by the next guard.
+TEST_F(RemovalGuardTest, TheMountTableIsReadByEachGuard) {
+  const QString point = tree_.Folder(QStringLiteral("home/Library/Application Support/Product/volume"));
+  const QString table = tree_.File(QStringLiteral("mountinfo"), "22 1 0:21 / / rw - ext4 /dev/sda1 rw\n");
+  RemovalGuard::SetMountTableForTesting(QFile::encodeName(table));
+  const RemovalGuard before(RemovalGuard::Folders::Fresh);
+  // Blanks in a mount point are written as octal escapes.
+  QByteArray escaped = QFile::encodeName(point);
+  escaped.replace(" ", "\\040");
+  tree_.File(QStringLiteral("mountinfo"),
+             "22 1 0:21 / / rw - ext4 /dev/sda1 rw\n90 22 0:90 / " + escaped + " rw - tmpfs tmpfs rw\n");
+  const RemovalGuard after(RemovalGuard::Folders::Fresh);
+  RemovalGuard::SetMountTableForTesting(std::nullopt);
+  const QByteArray product = Home("Library/Application Support/Product");
+  EXPECT_FALSE(before.Covers(product));
+  EXPECT_TRUE(after.Covers(product));
+  EXPECT_TRUE(after.Covers(QFile::encodeName(point)));
 }
 
 // For a user other than root, an item the user does not own is not theirs to give away.

@@ -19,37 +19,11 @@
 namespace {
 
 using platform::FolderItem;
+using testing_support::ScopedEnv;
 using toolbar_test::ItemNamed;
 using toolbar_test::ViewOf;
 using window_test::RunEnded;
 using window_test::WaitFor;
-
-// An environment variable set, or unset, for the life of the object.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const std::optional<QByteArray>& value)
-      : name_(name), had_(qEnvironmentVariableIsSet(name)), saved_(qgetenv(name)) {
-    if (value) {
-      qputenv(name_, *value);
-    } else {
-      qunsetenv(name_);
-    }
-  }
-  ~ScopedEnv() {
-    if (had_) {
-      qputenv(name_, saved_);
-    } else {
-      qunsetenv(name_);
-    }
-  }
-  ScopedEnv(const ScopedEnv&) = delete;
-  ScopedEnv& operator=(const ScopedEnv&) = delete;
-
- private:
-  const char* name_;
-  bool had_;
-  QByteArray saved_;
-};
 
 QByteArray Content(const QString& path) {
   QFile file(path);

@@ -9,6 +9,7 @@
 #include <QFileInfo>
 
 #include "WindowTestSupport.h"
+#include "mainwindow/Window1Texts.h"
 #include "platform/system/SpecialFolders.h"
 #include "platform/ui/ScriptedDialogs.h"
 #include "platform/ui/Timer.h"
@@ -204,22 +205,26 @@ class CountingDialogs : public platform::ScriptedDialogs {
   QString log_;
 };
 
-// A Trash that refuses everything costs one click: the removal goes on with each item and ends with one
-// report that names every item that stayed and why.
-TEST_F(SoundTest, FailedMovesAreReportedOnceAtTheEnd) {
-  // A bundle of our own whose scripts note their argument and fail.
+// A Trash script that fails for every item costs one click: the removal goes on with each item and ends with
+// one report that names every item that stayed and why, in words, whatever status the script ended with: its
+// own (2 refused, 3 changed, 4 the Trash could not take it), the runner's for a shell that did not start (127)
+// and for a run ended by a signal (here 128 + 9), and any other.
+TEST_F(SoundTest, FailedMovesAreReportedOnceAtTheEndInWords) {
+  // A bundle of our own whose script notes its argument and ends with the status its item is named after.
   const QString log = tree_.Path(QStringLiteral("scripts.log"));
-  const QByteArray body = "printf '%s\\n' \"$1\" >> '" + QFile::encodeName(log) + "'\nexit 5\n";
+  const QByteArray body = "printf '%s\\n' \"$1\" >> '" + QFile::encodeName(log) +
+                          "'\nname=${1##*/}\n[ \"$name\" = killed ] && kill -9 $$\nexit \"$name\"\n";
   tree_.Script(QStringLiteral("fake/X.app/Contents/Resources/deleteFolderItem.scpt"), body);
   ScopedBundle fake(tree_.File(QStringLiteral("fake/X.app/Contents/MacOS/tavon-uninstaller"), ""));
   auto* counting = new CountingDialogs(log);
   platform::SetDialogService(std::unique_ptr<platform::DialogService>(counting));
 
+  const std::pair<const char*, int> statuses[] = {{"2", 2},     {"3", 3},        {"4", 4},
+                                                  {"127", 127}, {"killed", 137}, {"5", 5}};
   std::vector<std::pair<FolderItem, const char*>> items;
-  QStringList paths;
-  for (const char* name : {"one", "two", "three"}) {
-    paths.append(tree_.File(QStringLiteral("home/Documents/") + QLatin1String(name), ""));
-    items.emplace_back(FolderItem::FromNativePath(paths.back()).value(), "DD");
+  for (const auto& [name, status] : statuses) {
+    items.emplace_back(
+        FolderItem::FromNativePath(tree_.File(QStringLiteral("home/Documents/") + QLatin1String(name))).value(), "DD");
   }
   counting->QueueAnswer(DialogButton::Action);
   Collect(items);
@@ -228,13 +233,22 @@ TEST_F(SoundTest, FailedMovesAreReportedOnceAtTheEnd) {
   ASSERT_TRUE(WaitFor([&] { return !counting->Messages().empty(); }));
   Settle();
   ASSERT_EQ(counting->Messages().size(), 1u);
-  EXPECT_EQ(counting->runsSeen, std::vector<int>{3});
+  EXPECT_EQ(counting->runsSeen, std::vector<int>{static_cast<int>(std::size(statuses))});
   const QString report = counting->Messages().front();
   EXPECT_TRUE(report.startsWith(QStringLiteral("次の項目はゴミ箱に移動しませんでした。"))) << report.toStdString();
-  for (const QString& path : paths) {
-    EXPECT_TRUE(report.contains(QStringLiteral("・") + path + QStringLiteral("\n　error code: 5")))
+  EXPECT_FALSE(report.contains(QStringLiteral("error code"))) << report.toStdString();
+  QStringList reasons;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    const QString reason = Window1Texts::NotMovedReason(statuses[i].second);
+    EXPECT_TRUE(report.contains(QStringLiteral("・") + items[i].first.NativePath() + QStringLiteral("\n　") + reason))
         << report.toStdString();
+    reasons.append(reason);
   }
+  // Each names the cause in its own words; only a status the script never gives shows its number.
+  reasons.removeDuplicates();
+  EXPECT_EQ(reasons.size(), static_cast<qsizetype>(std::size(statuses)));
+  EXPECT_EQ(Window1Texts::NotMovedReason(3), Window1Texts::kRefusedChanged);
+  EXPECT_TRUE(reasons.back().contains(QStringLiteral("5")));
   // A failing script does not stop the removal: it ends as a completed one.
   EXPECT_FALSE(window_->StaticText1()->Visible());
   platform::SetDialogService(platform::MakeQtDialogService());

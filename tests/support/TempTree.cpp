@@ -123,6 +123,23 @@ QString TempTree::Script(const QString& relative, const QByteArray& body) const 
   return path;
 }
 
+ScopedEnv::ScopedEnv(const char* name, const std::optional<QByteArray>& value)
+    : name_(name), had_(qEnvironmentVariableIsSet(name)), saved_(qgetenv(name)) {
+  if (value) {
+    qputenv(name_, *value);
+  } else {
+    qunsetenv(name_);
+  }
+}
+
+ScopedEnv::~ScopedEnv() {
+  if (had_) {
+    qputenv(name_, saved_);
+  } else {
+    qunsetenv(name_);
+  }
+}
+
 ScopedHome::ScopedHome(const TempTree& tree) {
   const QString values[4] = {tree.Folder(QStringLiteral("home")), tree.Folder(QStringLiteral("tmp")),
                              tree.Folder(QStringLiteral("home/.local/share")),
