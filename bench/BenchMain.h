@@ -45,4 +45,35 @@ inline int RunBenchmarks(int argc, char** argv) {
   return 0;
 }
 
+// What scripts/bench_report.py prints beside a figure. The benchmark's time is its figure; a counter whose name
+// ends in a unit (_ms, _ns, _MB) is one too. Beside a figure X stand, when the benchmark sets them: "X.vs", its
+// yardstick measured in the same run; "X.ratio", the ratio measured in the run (else X over X.vs); "X.goal",
+// the most X may be; "X.ratio.goal", the most the ratio may be. The time's counters are in seconds.
+inline void SetGoal(benchmark::State& state, const char* figure, double most) {
+  state.counters[std::string(figure) + ".goal"] = most;
+}
+inline void SetRatioGoal(benchmark::State& state, const char* figure, double most) {
+  state.counters[std::string(figure) + ".ratio.goal"] = most;
+}
+
+// Measures a figure and its yardstick alternately, one of each in every iteration and the figure first (so that
+// the first pass's memory is the figure's own), so that the load of a shared machine weighs on both alike. Each
+// body does its work and answers the seconds it measured, which leaves its own preparation out. The iteration
+// time is the figure's (register the benchmark with UseManualTime); the yardstick's mean and the ratio of the
+// totals go to "time.vs" and "time.ratio".
+template <typename Figure, typename Yardstick>
+void MeasureAlternately(benchmark::State& state, Figure&& figure, Yardstick&& yardstick) {
+  double figureTotal = 0;
+  double yardstickTotal = 0;
+  for (auto _ : state) {
+    const double took = figure();
+    figureTotal += took;
+    state.SetIterationTime(took);
+    yardstickTotal += yardstick();
+  }
+  if (state.iterations() == 0 || yardstickTotal <= 0) return;
+  state.counters["time.vs"] = yardstickTotal / static_cast<double>(state.iterations());
+  state.counters["time.ratio"] = figureTotal / yardstickTotal;
+}
+
 }  // namespace bench_main

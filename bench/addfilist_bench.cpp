@@ -53,28 +53,27 @@ double Register(const std::vector<platform::FolderItem>& items, std::size_t expe
   return took.count();
 }
 
-// Both sizes in every pass, one after the other, so that the load of a shared machine weighs on both alike.
+// 8,000 items against 2,000, one after the other in every pass, so that the load of a shared machine weighs on
+// both alike; the 2,000 items are held to 50 ms as well.
 void BM_AddFIlist(benchmark::State& state) {
   QTemporaryDir home;
   qputenv("HOME", QFile::encodeName(home.path()));
   qputenv("XDG_DATA_HOME", QFile::encodeName(home.path() + QStringLiteral("/.local/share")));
   std::map<int, std::vector<platform::FolderItem>> items;
   for (const int count : {2000, 8000}) items[count] = Items(home.path(), count);
-  std::map<int, std::vector<double>> milliseconds;  // per item count, one figure per pass
-  for (auto _ : state) {
-    for (const int count : {2000, 8000}) {
-      milliseconds[count].push_back(Register(items[count], static_cast<std::size_t>(count), state));
-    }
-  }
+  std::vector<double> small;  // milliseconds of each pass's 2,000 items
+  bench_main::MeasureAlternately(
+      state, [&] { return Register(items[8000], 8000, state) / 1000; },
+      [&] {
+        small.push_back(Register(items[2000], 2000, state));
+        return small.back() / 1000;
+      });
   Window1::ResetInstance();
-  // Each figure beside what it is held to: 2,000 items against 50 ms, 8,000 against the 2,000 of the same pass.
-  const double small = Median(milliseconds[2000]);
-  state.counters["2000_items_ms"] = small;
-  state.counters["2000_items_ms.goal"] = 50;
-  state.counters["8000_items_ms"] = Median(milliseconds[8000]);
-  state.counters["8000_items_ms.vs"] = small;
+  bench_main::SetRatioGoal(state, "time", 5);
+  state.counters["2000_items_ms"] = Median(small);
+  bench_main::SetGoal(state, "2000_items_ms", 50);
 }
-BENCHMARK(BM_AddFIlist)->Unit(benchmark::kMillisecond)->Iterations(15);
+BENCHMARK(BM_AddFIlist)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
 
 }  // namespace
 

@@ -1,14 +1,15 @@
 // The automatic collection on a generated home (2,000 application packages in Applications, 5,000 items in
-// Preferences) with the shipped catalogue, against its yardstick: a plain loop that makes the system calls
-// the lookups need over the same home (list Applications once per catalogue application and read each
-// package's PkgInfo from its Contents folder, ask Preferences and Application Support for each named item, list
-// Preferences once per entry). Goal: at most twice the yardstick. Also reports the process's peak memory.
+// Preferences) with the shipped catalogue, against its yardstick: a plain loop that does the same work with
+// the fewest system calls (list Applications once, read each package's PkgInfo from its Contents folder once and
+// compare it with every catalogue application's type; ask Preferences and Application Support for each named
+// item, list Preferences once per entry). Goal: at most twice the yardstick. Also reports the process's peak
+// memory, which has neither yardstick nor goal.
 //
 // The collection with a catalogue of 50 copies of the shipped one, against the shipped catalogue alone, in an
-// ordinary home (200 packages, 300 Preferences items) with the three products' preference files: every copy asks for
-// the same stored paths of the three products' preference files, which the resolver answers once per run. Goal: at most
-// ten times the shipped catalogue alone, and the resolver started at most once per distinct stored value in a run
-// (counted by a stand-in that logs each start, then runs the bundle's resolver).
+// ordinary home (200 packages, 300 Preferences items) with the three products' preference files: every copy asks
+// for the same stored paths of the three products' preference files, which the resolver answers once per run.
+// Goal: at most ten times the shipped catalogue alone, and the resolver started at most once per distinct stored
+// value in a run (counted by a stand-in that logs each start, then runs the bundle's resolver).
 
 #include <benchmark/benchmark.h>
 #include <dirent.h>
@@ -53,6 +54,8 @@ struct HomeSize {
 // The home of the first figure, and an ordinary user's, where the products' own lookups weigh.
 constexpr HomeSize kGenerated{2000, 5000};
 constexpr HomeSize kOrdinary{200, 300};
+// The copies of the shipped catalogue in the catalogue of the second figure.
+constexpr int kCopies = 50;
 
 void WriteFile(const QString& path, const QByteArray& content) {
   QDir().mkpath(path.left(path.lastIndexOf(QLatin1Char('/'))));
@@ -146,8 +149,10 @@ bool EndsWithApp(const std::string& name) {
   return name.size() > 4 && ::strcasecmp(name.c_str() + name.size() - 4, ".app") == 0;
 }
 
-// One application lookup: every visible folder of Applications, a package by its PkgInfo.
-int ScanApplications(const std::string& apps, const std::string& type) {
+// The applications' part: one listing of Applications; each visible folder named ".app" read once (its
+// "Contents" folder as packages spell it, else the first name equal to it without regard to case, then the first
+// line of its PkgInfo) and its code compared with the type of every catalogue application.
+int ScanApplications(const std::string& apps, const std::vector<std::string>& types) {
   int found = 0;
   for (const std::string& name : List(apps)) {
     const std::string child = apps + "/" + name;
@@ -156,7 +161,6 @@ int ScanApplications(const std::string& apps, const std::string& type) {
     char info[32];
     const ssize_t flags = ::lgetxattr(child.c_str(), "user.com.apple.FinderInfo", info, sizeof info);
     if ((flags >= 10 && (info[8] & 0x40) != 0) || !S_ISDIR(st.st_mode) || !EndsWithApp(name)) continue;
-    // "Contents" as packages spell it, else the first name equal to it without regard to case.
     std::string contents = child + "/Contents";
     if (::lstat(contents.c_str(), &st) != 0) {
       contents.clear();
@@ -164,7 +168,9 @@ int ScanApplications(const std::string& apps, const std::string& type) {
         if (::strcasecmp(inner.c_str(), "contents") == 0) contents = child + "/" + inner;
       }
     }
-    if (!contents.empty() && ::strcasecmp(FirstLine(contents + "/PkgInfo").c_str(), type.c_str()) == 0) ++found;
+    if (contents.empty()) continue;
+    const std::string code = FirstLine(contents + "/PkgInfo");
+    for (const std::string& type : types) found += ::strcasecmp(code.c_str(), type.c_str()) == 0;
   }
   return found;
 }
@@ -177,12 +183,13 @@ int Yardstick(const std::string& home) {
   const std::string apps = home + "/Applications";
   const std::string prefs = home + "/Library/Preferences";
   const std::string support = home + "/Library/Application Support";
-  int found = 0;
+  std::vector<std::string> types;
   for (const platform::Dictionary& entry : Globals::gItem) {
     const int count = Catalogue::CountValue(entry.Value(QStringLiteral("appCount")));
-    for (int n = 1; n <= count; ++n) {
-      found += ScanApplications(apps, entry.Text(Catalogue::Key("appType", n)).toStdString());
-    }
+    for (int n = 1; n <= count; ++n) types.push_back(entry.Text(Catalogue::Key("appType", n)).toStdString());
+  }
+  int found = ScanApplications(apps, types);
+  for (const platform::Dictionary& entry : Globals::gItem) {
     struct stat st {};
     found += ::lstat((prefs + "/" + entry.Text(QStringLiteral("prefName")).toStdString()).c_str(), &st) == 0;
     const std::string plist = entry.Text(QStringLiteral("plistNam")).toStdString();
@@ -231,50 +238,54 @@ Home& TheOrdinaryHome() {
   return home;
 }
 
-void BM_Yardstick(benchmark::State& state) {
-  const std::string home = QFile::encodeName(TheHome().path).toStdString();
-  int found = 0;
-  for (auto _ : state) {
-    const auto start = Clock::now();
-    found = Yardstick(home);
-    const std::chrono::duration<double> took = Clock::now() - start;
-    state.SetIterationTime(took.count());
+// Runs the automatic collection through the window, as the toolbar command does; answers its seconds, from the
+// command to the end of the worker's collection.
+class Collector {
+ public:
+  explicit Collector(std::shared_ptr<Window1> window) : window_(std::move(window)) {
+    Thread1::SetRunBodyForTesting([this](Thread1& worker) {
+      worker.GetItem();
+      end_ = Clock::now();
+    });
   }
-  state.counters["found"] = found;
-}
+  ~Collector() { Thread1::SetRunBodyForTesting(nullptr); }
+  Collector(const Collector&) = delete;
+  Collector& operator=(const Collector&) = delete;
 
-// Runs the automatic collection through the window, as the toolbar command does, for every iteration.
-void CollectEachIteration(benchmark::State& state, const std::shared_ptr<Window1>& window) {
-  // A stored path that cannot be resolved ends a run with the dialog of its problem line.
-  const platform::ScopedScriptedDialogs dialogs;
-  Clock::time_point end;
-  Thread1::SetRunBodyForTesting([&](Thread1& worker) {
-    worker.GetItem();
-    end = Clock::now();
-  });
-  for (auto _ : state) {
+  double Run() {
     const auto start = Clock::now();
-    window->GetItem(QStringLiteral("AutoItem"));
+    window_->GetItem(QStringLiteral("AutoItem"));
     // The main thread idles in its event loop as in the application, until the window has finished the run.
     QEventLoop loop;
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-      if (window->pEnable[1]) loop.quit();
+      if (window_->pEnable[1]) loop.quit();
     });
     poll.start(50);
     loop.exec();
-    const std::chrono::duration<double> took = end - start;
-    state.SetIterationTime(took.count());
+    return std::chrono::duration<double>(end_ - start).count();
   }
-  Thread1::SetRunBodyForTesting(nullptr);
-}
+
+ private:
+  std::shared_ptr<Window1> window_;
+  // A stored path that cannot be resolved ends a run with the dialog of its problem line.
+  const platform::ScopedScriptedDialogs dialogs_;
+  Clock::time_point end_;
+};
 
 void BM_AutomaticCollection(benchmark::State& state) {
-  TheHome();
+  const std::string home = QFile::encodeName(TheHome().path).toStdString();
   platform::SetExecutableFileForTesting(QStringLiteral(TAVON_BUNDLE_EXE));
   const std::shared_ptr<Window1> window = Window1::Instance();
-  CollectEachIteration(state, window);
-  state.SetLabel("vs BM_Yardstick");
+  int found = 0;
+  {
+    Collector collector(window);
+    bench_main::MeasureAlternately(
+        state, [&] { return collector.Run(); }, [&] { return bench_main::Seconds([&] { found = Yardstick(home); }); });
+  }
+  // The same work: the yardstick finds each item that the collection lists.
+  if (static_cast<std::size_t>(found) != window->pFI.size()) state.SkipWithError("the yardstick found other items");
+  bench_main::SetRatioGoal(state, "time", 2);
   state.counters["registered"] = static_cast<double>(window->pFI.size());
   state.counters["peak_rss_MB"] = PeakRssMb();
   Window1::ResetInstance();
@@ -306,7 +317,9 @@ class CountingBundle {
   QList<QByteArray> Starts() const {
     QFile file(log_);
     if (!file.open(QIODevice::ReadOnly)) return {};
-    return file.readAll().split('\n');
+    QList<QByteArray> starts = file.readAll().split('\n');
+    starts.removeAll(QByteArray());
+    return starts;
   }
 
  private:
@@ -314,6 +327,7 @@ class CountingBundle {
   QString log_;
 };
 
+// The shipped catalogue and the one of 50 copies, one after the other in every iteration.
 void BM_CatalogueCopies(benchmark::State& state) {
   if (!QFile::exists(QFileInfo(QStringLiteral(TAVON_BUNDLE_EXE)).absolutePath() +
                      QStringLiteral("/../Applications/absCommand"))) {
@@ -323,32 +337,37 @@ void BM_CatalogueCopies(benchmark::State& state) {
   TheOrdinaryHome();
   const CountingBundle bundle;
   const std::vector<platform::Dictionary> shipped = Globals::gItem;
-  for (int copy = 1; copy < state.range(0); ++copy) {
-    Globals::gItem.insert(Globals::gItem.end(), shipped.begin(), shipped.end());
-  }
+  std::vector<platform::Dictionary> copies;
+  for (int copy = 0; copy < kCopies; ++copy) copies.insert(copies.end(), shipped.begin(), shipped.end());
   const std::shared_ptr<Window1> window = Window1::Instance();
-  CollectEachIteration(state, window);
-  if (state.range(0) != 1) state.SetLabel("vs BM_CatalogueCopies/1");
-
-  QList<QByteArray> starts = bundle.Starts();
-  starts.removeAll(QByteArray());
+  QList<QByteArray> starts;  // of the runs with the copies
+  {
+    Collector collector(window);
+    bench_main::MeasureAlternately(
+        state,
+        [&] {
+          Globals::gItem = copies;
+          const qsizetype before = bundle.Starts().size();
+          const double took = collector.Run();
+          starts += bundle.Starts().mid(before);
+          return took;
+        },
+        [&] {
+          Globals::gItem = shipped;
+          return collector.Run();
+        });
+  }
   const auto distinct = QSet<QByteArray>(starts.begin(), starts.end()).size();
+  bench_main::SetRatioGoal(state, "time", 10);
   state.counters["resolver_starts"] = static_cast<double>(starts.size()) / static_cast<double>(state.iterations());
-  state.counters["resolver_starts.vs"] = static_cast<double>(distinct);
+  state.counters["resolver_starts.goal"] = static_cast<double>(distinct);
   state.counters["registered"] = static_cast<double>(window->pFI.size());
   Globals::gItem = shipped;
   Window1::ResetInstance();
 }
 
-BENCHMARK(BM_Yardstick)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(3);
 BENCHMARK(BM_AutomaticCollection)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(3);
-BENCHMARK(BM_CatalogueCopies)
-    ->Arg(1)
-    ->Arg(50)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(1)
-    ->Repetitions(3);
+BENCHMARK(BM_CatalogueCopies)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
 
 }  // namespace
 

@@ -1,8 +1,9 @@
 // What the folder walk pays per item, and a case-insensitive lookup that misses, each beside the plain system
-// calls that do the same reading, in the same run.
+// calls that do the same reading, measured alternately in the same run. Neither has a goal.
 #include <benchmark/benchmark.h>
 #include <dirent.h>
 #include <fcntl.h>
+#include <strings.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -12,6 +13,7 @@
 #include <cstring>
 #include <string>
 
+#include "BenchMain.h"
 #include "platform/system/FinderInfo.h"
 #include "platform/system/FolderItem.h"
 #include "shared/Globals.h"
@@ -51,9 +53,8 @@ const Fixture& Looked() {
 }
 
 // One pass of the walk's tests over every child: exists, visible, name, extension, folder, package, codes.
-void BM_WalkPassOverFolder(benchmark::State& state) {
-  const platform::FolderItem folder = Walked().Item();
-  for (auto _ : state) {
+double WalkPass(const platform::FolderItem& folder) {
+  return bench_main::Seconds([&] {
     const platform::FolderListing children = folder.List();
     int listed = 0;
     for (int i = 1; i <= children.Count(); ++i) {
@@ -66,16 +67,12 @@ void BM_WalkPassOverFolder(benchmark::State& state) {
       listed += static_cast<int>(extension.size() + codes.size());
     }
     benchmark::DoNotOptimize(listed);
-  }
-  state.SetItemsProcessed(state.iterations() * 10000);
-  state.SetLabel("vs BM_PlainReaddirFstatatLgetxattr");
+  });
 }
-BENCHMARK(BM_WalkPassOverFolder)->Unit(benchmark::kMillisecond);
 
 // The yardstick: readdir, one fstatat and one lgetxattr per entry, nothing else.
-void BM_PlainReaddirFstatatLgetxattr(benchmark::State& state) {
-  const QByteArray& folder = Walked().Path();
-  for (auto _ : state) {
+double PlainReaddirFstatatLgetxattr(const QByteArray& folder) {
+  return bench_main::Seconds([&] {
     DIR* dir = ::opendir(folder.constData());
     int found = 0;
     std::string path;
@@ -89,34 +86,46 @@ void BM_PlainReaddirFstatatLgetxattr(benchmark::State& state) {
     }
     ::closedir(dir);
     benchmark::DoNotOptimize(found);
-  }
+  });
+}
+
+void BM_WalkPassOverFolder(benchmark::State& state) {
+  const platform::FolderItem folder = Walked().Item();
+  const QByteArray& path = Walked().Path();
+  bench_main::MeasureAlternately(
+      state, [&] { return WalkPass(folder); }, [&] { return PlainReaddirFstatatLgetxattr(path); });
   state.SetItemsProcessed(state.iterations() * 10000);
 }
-BENCHMARK(BM_PlainReaddirFstatatLgetxattr)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WalkPassOverFolder)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The yardstick of a lookup that misses: the same reading with plain calls, the exact name asked for first,
+// then every name compared without regard to case.
+double PlainLookupThatMisses(const QByteArray& folder) {
+  return bench_main::Seconds([&] {
+    struct stat st {};
+    int found = ::fstatat(AT_FDCWD, (folder + "/contents").constData(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+    DIR* dir = ::opendir(folder.constData());
+    while (const dirent* entry = ::readdir(dir)) found += ::strcasecmp(entry->d_name, "contents") == 0;
+    ::closedir(dir);
+    benchmark::DoNotOptimize(found);
+  });
+}
 
 // "contents" in a folder without it: the exact name misses, then the case-insensitive search reads the folder.
 void BM_CaseInsensitiveLookupThatMisses(benchmark::State& state) {
   const platform::FolderItem folder = Looked().Item();
-  for (auto _ : state) {
-    const auto child = folder.Child(QStringLiteral("contents"));
-    benchmark::DoNotOptimize(child);
-  }
-  state.SetLabel("vs BM_PlainReaddir");
+  const QByteArray& path = Looked().Path();
+  bench_main::MeasureAlternately(
+      state,
+      [&] {
+        return bench_main::Seconds([&] {
+          const auto child = folder.Child(QStringLiteral("contents"));
+          benchmark::DoNotOptimize(child);
+        });
+      },
+      [&] { return PlainLookupThatMisses(path); });
 }
-BENCHMARK(BM_CaseInsensitiveLookupThatMisses)->Unit(benchmark::kMicrosecond);
-
-// The yardstick: one plain reading of the same folder.
-void BM_PlainReaddir(benchmark::State& state) {
-  const QByteArray& folder = Looked().Path();
-  for (auto _ : state) {
-    DIR* dir = ::opendir(folder.constData());
-    int entries = 0;
-    while (const dirent* entry = ::readdir(dir)) entries += entry->d_name[0] != '\0';
-    ::closedir(dir);
-    benchmark::DoNotOptimize(entries);
-  }
-}
-BENCHMARK(BM_PlainReaddir)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CaseInsensitiveLookupThatMisses)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -1,6 +1,7 @@
 // The list after an automatic collection: groups of child entries built into group rows and expanded by
 // the main window, offscreen (goals: 20 groups of 500 under 50 ms; four times the items at most five
-// times the time). The yardstick adds the same rows, with the same cells, as plain rows at the end.
+// times the time). The yardstick adds the same rows, with the same cells, as plain rows at the end; the growth
+// is measured against 20 groups of 500 in the same run. Each pass measures one, then the other.
 
 #include <QAbstractItemModel>
 #include <vector>
@@ -42,63 +43,86 @@ std::vector<platform::Dictionary> CollectionEntries(int groups, int children, co
   return entries;
 }
 
-// Runs body against a fresh list for every pass, the entries in place; the view has drawn the list at the
-// end of each pass.
+// One pass of body against a fresh list, the entries in place; the view has drawn the list at the end. Answers
+// the seconds from body to the drawn list.
 template <typename Body>
-void ListPasses(benchmark::State& state, Body body) {
+double ListPass(benchmark::State& state, Window1& window, const std::vector<platform::Dictionary>& entries, int rows,
+                Body body) {
+  platform::ListBox* list = window.Listbox1();
+  list->RemoveAllRows();
+  window.pList = entries;
+  QCoreApplication::processEvents();
+  const double took = bench_main::Seconds([&] {
+    body(window);
+    list->FlushPendingRows();
+    QCoreApplication::processEvents();
+    window.Snapshot();
+  });
+  if (list->ListCount() != rows) state.SkipWithError("rows missing");
+  return took;
+}
+
+void GetItemDoneAuto(Window1& window) { window.GetItemDoneAuto(); }
+
+// The same rows, added one after the other at the end of the list.
+void PlainRows(Window1& window) {
+  platform::ListBox* list = window.Listbox1();
+  for (const platform::Dictionary& entry : window.pList) {
+    list->AddRow(entry.Text(kFname));
+    const int row = list->LastIndex();
+    list->SetRowPicture(row, entry.Image(kPicture).value_or(platform::Picture{}));
+    list->SetCellType(row, 0, static_cast<int>(entry.Integer(kCellType)));
+    list->SetCellCheck(row, 0, entry.Boolean(kCellCheck));
+    list->SetCell(row, 1, entry.Text(kCell1));
+    list->SetCell(row, 2, entry.Text(kCell2));
+    list->SetCell(row, 4, entry.Text(kCell4));
+    list->SetCell(row, 5, entry.Text(kCell5));
+  }
+}
+
+// The window's list of groups x children, against plain rows of the same entries or, for its growth, against the
+// window's list of 20 groups of 500.
+void ListAgainstYardstick(benchmark::State& state, bool growth) {
   const window_bench::Setting setting;
   const auto groups = static_cast<int>(state.range(0));
   const auto children = static_cast<int>(state.range(1));
   const std::shared_ptr<Window1> window = Window1::Instance();
   const std::vector<platform::Dictionary> entries = CollectionEntries(groups, children, setting.Picture());
-  platform::ListBox* list = window->Listbox1();
-  for (auto _ : state) {
-    state.PauseTiming();
-    list->RemoveAllRows();
-    window->pList = entries;
-    QCoreApplication::processEvents();
-    state.ResumeTiming();
-
-    body(*window);
-    list->FlushPendingRows();
-    QCoreApplication::processEvents();
-    window->Snapshot();
-
-    state.PauseTiming();
-    if (list->ListCount() != groups * (children + 1)) state.SkipWithError("rows missing");
-    state.ResumeTiming();
+  const std::vector<platform::Dictionary> small =
+      growth ? CollectionEntries(20, 500, setting.Picture()) : std::vector<platform::Dictionary>{};
+  const int rows = groups * (children + 1);
+  bench_main::MeasureAlternately(
+      state, [&] { return ListPass(state, *window, entries, rows, GetItemDoneAuto); },
+      [&] {
+        return growth ? ListPass(state, *window, small, 20 * 501, GetItemDoneAuto)
+                      : ListPass(state, *window, entries, rows, PlainRows);
+      });
+  if (growth) {
+    bench_main::SetRatioGoal(state, "time", 5);
+  } else if (groups == 20 && children == 500) {
+    bench_main::SetGoal(state, "time", 0.050);
   }
   state.counters["items"] = groups * children;
   Window1::ResetInstance();
 }
 
-void BM_GetItemDoneAuto(benchmark::State& state) {
-  ListPasses(state, [](Window1& window) { window.GetItemDoneAuto(); });
-  state.SetLabel("vs BM_Yardstick_PlainRows");
-}
+void BM_GetItemDoneAuto(benchmark::State& state) { ListAgainstYardstick(state, false); }
+BENCHMARK(BM_GetItemDoneAuto)
+    ->Args({20, 500})
+    ->Args({80, 500})
+    ->Args({20, 2000})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(0.5);
 
-void BM_Yardstick_PlainRows(benchmark::State& state) {
-  ListPasses(state, [](Window1& window) {
-    platform::ListBox* list = window.Listbox1();
-    for (const platform::Dictionary& entry : window.pList) {
-      list->AddRow(entry.Text(kFname));
-      const int row = list->LastIndex();
-      list->SetRowPicture(row, entry.Image(kPicture).value_or(platform::Picture{}));
-      list->SetCellType(row, 0, static_cast<int>(entry.Integer(kCellType)));
-      list->SetCellCheck(row, 0, entry.Boolean(kCellCheck));
-      list->SetCell(row, 1, entry.Text(kCell1));
-      list->SetCell(row, 2, entry.Text(kCell2));
-      list->SetCell(row, 4, entry.Text(kCell4));
-      list->SetCell(row, 5, entry.Text(kCell5));
-    }
-  });
-}
-
-void Sizes(benchmark::internal::Benchmark* b) {
-  b->Args({20, 500})->Args({80, 500})->Args({20, 2000})->Unit(benchmark::kMillisecond)->MinTime(0.5);
-}
-BENCHMARK(BM_GetItemDoneAuto)->Apply(Sizes);
-BENCHMARK(BM_Yardstick_PlainRows)->Apply(Sizes);
+// Four times the items (80 groups of 500, or 20 of 2,000) against 20 groups of 500.
+void BM_GetItemDoneAutoGrowth(benchmark::State& state) { ListAgainstYardstick(state, true); }
+BENCHMARK(BM_GetItemDoneAutoGrowth)
+    ->Args({80, 500})
+    ->Args({20, 2000})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(0.5);
 
 }  // namespace
 

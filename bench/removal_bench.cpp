@@ -1,7 +1,8 @@
 // The removal of 200 listed items (100 small files, 100 small folders with a file inside) through the main
 // window, from the click on "ゴミ箱に移動" to the end of the run, against its yardstick: `gio trash -- PATH`
 // run for the same items, one process per item, each waited for before the next. Both move the items to the
-// Trash of a temporary home, which is emptied between passes.
+// Trash of a temporary home, which is emptied between passes; each pass removes, then runs the yardstick. There
+// is no goal.
 
 #include <benchmark/benchmark.h>
 #include <spawn.h>
@@ -16,9 +17,9 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
-#include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -39,7 +40,6 @@
 extern char** environ;
 
 using namespace RecordKeys;
-using Clock = std::chrono::steady_clock;
 
 namespace {
 
@@ -127,12 +127,6 @@ bool EndIteration(benchmark::State& state, const Home& home, const char* problem
   return false;
 }
 
-void SetPerItem(benchmark::State& state, double seconds) {
-  if (state.iterations() > 0) {
-    state.counters["per_item_ms"] = seconds * 1000 / static_cast<double>(state.iterations() * kItems);
-  }
-}
-
 // --- The yardstick --------------------------------------------------------------------------------------------
 
 bool GioTrash(const QString& path) {
@@ -146,20 +140,15 @@ bool GioTrash(const QString& path) {
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-void BM_GioTrash200(benchmark::State& state) {
-  const Home home;
-  double seconds = 0;
-  for (auto _ : state) {
-    const std::vector<QString> paths = home.MakeItems();
-    bool moved = true;
-    const auto start = Clock::now();
+// One pass of the yardstick over fresh items; answers its seconds, or none when it went wrong.
+std::optional<double> GioTrashPass(benchmark::State& state, const Home& home) {
+  const std::vector<QString> paths = home.MakeItems();
+  bool moved = true;
+  const double took = bench_main::Seconds([&] {
     for (const QString& path : paths) moved = GioTrash(path) && moved;
-    const std::chrono::duration<double> took = Clock::now() - start;
-    state.SetIterationTime(took.count());
-    seconds += took.count();
-    if (!EndIteration(state, home, moved ? home.CheckRemoved(paths) : "gio trash failed")) break;
-  }
-  SetPerItem(state, seconds);
+  });
+  if (!EndIteration(state, home, moved ? home.CheckRemoved(paths) : "gio trash failed")) return std::nullopt;
+  return took;
 }
 
 // --- The removal through the window -----------------------------------------------------------------------------
@@ -205,73 +194,96 @@ void AppendGroup(Window1& window, const QString& label, const std::vector<QStrin
   }
 }
 
-void BM_Removal200(benchmark::State& state) {
-  const Home home;
-  const platform::ScopedScriptedDialogs dialogs;
-  std::vector<QString> paths;
-  Thread1::SetRunBodyForTesting([&](Thread1& worker) {
-    const auto half = paths.begin() + kFiles;
-    AppendGroup(*worker.pWin1, QStringLiteral("Quillet"), {paths.begin(), half}, QStringLiteral("PL"),
-                QStringLiteral("plist"));
-    AppendGroup(*worker.pWin1, QStringLiteral("Quillet サポート"), {half, paths.end()}, QStringLiteral("AS"),
-                QStringLiteral("App. Supportフォルダ"));
-  });
-  CocoaToolBar::ResetForTesting();
-  Window1::ResetInstance();
-  std::shared_ptr<Window1> window = Window1::Instance();
+// The window's removal of fresh items, listed by an automatic collection whose run lists them.
+class WindowRemoval {
+ public:
+  explicit WindowRemoval(const Home& home) : home_(home) {
+    Thread1::SetRunBodyForTesting([this](Thread1& worker) {
+      const auto half = paths_.begin() + kFiles;
+      AppendGroup(*worker.pWin1, QStringLiteral("Quillet"), {paths_.begin(), half}, QStringLiteral("PL"),
+                  QStringLiteral("plist"));
+      AppendGroup(*worker.pWin1, QStringLiteral("Quillet サポート"), {half, paths_.end()}, QStringLiteral("AS"),
+                  QStringLiteral("App. Supportフォルダ"));
+    });
+    CocoaToolBar::ResetForTesting();
+    Window1::ResetInstance();
+    window_ = Window1::Instance();
+  }
+  ~WindowRemoval() {
+    // What the ended workers left queued for the window runs before the window goes.
+    platform::JoinAllThreads();
+    WaitFor([] { return false; }, 20);
+    window_.reset();
+    Window1::ResetInstance();
+    Thread1::SetRunBodyForTesting(nullptr);
+    CocoaToolBar::ResetForTesting();
+  }
+  WindowRemoval(const WindowRemoval&) = delete;
+  WindowRemoval& operator=(const WindowRemoval&) = delete;
 
-  double seconds = 0;
-  for (auto _ : state) {
-    paths = home.MakeItems();
+  // One pass: the items listed, then removed by the toolbar's button; answers the removal's seconds, or none
+  // when something went wrong.
+  std::optional<double> Pass(benchmark::State& state) {
+    paths_ = home_.MakeItems();
     QToolButton* collect = nullptr;
     if (!WaitFor(
             [&] {
-              collect = ToolbarButton(*window, kAuto);
+              collect = ToolbarButton(*window_, kAuto);
               return collect != nullptr && collect->isEnabled();
             },
             10000)) {
       state.SkipWithError("no automatic collection command");
-      break;
+      return std::nullopt;
     }
     collect->click();
     QToolButton* remove = nullptr;
     if (!WaitFor([&] {
-          if (!RunEnded(*window)) return false;
-          remove = ToolbarButton(*window, kDelete);
+          if (!RunEnded(*window_)) return false;
+          remove = ToolbarButton(*window_, kDelete);
           return remove != nullptr && remove->isEnabled();
         }) ||
-        window->Listbox1()->ListCount() != kItems + 2) {
+        window_->Listbox1()->ListCount() != kItems + 2) {
       state.SkipWithError("the items were not listed");
-      break;
+      return std::nullopt;
     }
-    dialogs->ClearEvents();
-    dialogs->QueueAnswer(platform::DialogButton::Action);
+    dialogs_->ClearEvents();
+    dialogs_->QueueAnswer(platform::DialogButton::Action);
 
-    const auto start = Clock::now();
-    remove->click();
-    const bool ended = WaitFor([&] { return RunEnded(*window); });
-    const std::chrono::duration<double> took = Clock::now() - start;
-    state.SetIterationTime(took.count());
-    seconds += took.count();
-
-    const char* problem = !ended                         ? "the removal did not end"
-                          : !dialogs->Messages().empty() ? "the removal reported an error"
-                                                         : home.CheckRemoved(paths);
-    if (!EndIteration(state, home, problem)) break;
+    bool ended = false;
+    const double took = bench_main::Seconds([&] {
+      remove->click();
+      ended = WaitFor([&] { return RunEnded(*window_); });
+    });
+    const char* problem = !ended                          ? "the removal did not end"
+                          : !dialogs_->Messages().empty() ? "the removal reported an error"
+                                                          : home_.CheckRemoved(paths_);
+    if (!EndIteration(state, home_, problem)) return std::nullopt;
+    return took;
   }
-  SetPerItem(state, seconds);
-  state.SetLabel("vs BM_GioTrash200");
 
-  // What the ended workers left queued for the window runs before the window goes.
-  platform::JoinAllThreads();
-  WaitFor([] { return false; }, 20);
-  window.reset();
-  Window1::ResetInstance();
-  Thread1::SetRunBodyForTesting(nullptr);
-  CocoaToolBar::ResetForTesting();
+ private:
+  const Home& home_;
+  const platform::ScopedScriptedDialogs dialogs_;
+  std::vector<QString> paths_;
+  std::shared_ptr<Window1> window_;
+};
+
+void BM_Removal200(benchmark::State& state) {
+  const Home home;
+  WindowRemoval removal(home);
+  // After a pass that went wrong the benchmark is stopped; the rest of its iterations measure nothing.
+  bool failed = false;
+  const auto measure = [&](const auto& pass) {
+    if (failed) return 0.0;
+    const std::optional<double> took = pass();
+    failed = !took;
+    return took.value_or(0.0);
+  };
+  bench_main::MeasureAlternately(
+      state, [&] { return measure([&] { return removal.Pass(state); }); },
+      [&] { return measure([&] { return GioTrashPass(state, home); }); });
 }
 
-BENCHMARK(BM_GioTrash200)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3);
 BENCHMARK(BM_Removal200)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3);
 
 }  // namespace

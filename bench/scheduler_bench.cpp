@@ -2,8 +2,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -25,84 +27,142 @@ class Worker : public platform::Thread {
   std::function<void()> body_;
 };
 
-constexpr int kBatch = 1000;
+// A worker that yields in a loop and can be parked: it then waits outside the baton, as if it were not there,
+// until it is let go. Park and Unpark are called by the baton's holder and return once the spinner has heard.
+class Spinner {
+ public:
+  Spinner() : worker_(std::make_shared<Worker>([this] { Loop(); })) { worker_->Run(); }
+  ~Spinner() {
+    {
+      const std::lock_guard lock(mutex_);
+      done_ = true;
+    }
+    wake_.notify_all();
+    worker_->Join();
+  }
+  Spinner(const Spinner&) = delete;
+  Spinner& operator=(const Spinner&) = delete;
 
-// A worker's yield that keeps the baton, in ns, while `others` further workers wait for it: the decoder's
-// case (it yields before every comparison). The worker times batches of yields; only the batches in which
-// no other worker ran count towards ns_per_yield, the iteration time is every batch's.
-void WorkerYields(benchmark::State& state, int others) {
-  std::atomic<bool> done{false};
-  std::atomic<long> otherTurns{0};
-  std::vector<std::shared_ptr<Worker>> waiting;
-  for (int i = 0; i < others; ++i) {
-    waiting.push_back(std::make_shared<Worker>([&] {
-      while (!done) {
-        otherTurns.fetch_add(1, std::memory_order_relaxed);
+  void Park() {
+    park_ = true;
+    while (!parked_) platform::Yield();
+  }
+  void Unpark() {
+    const long seen = turns_;
+    {
+      const std::lock_guard lock(mutex_);
+      park_ = false;
+    }
+    wake_.notify_all();
+    while (turns_ == seen) platform::Yield();
+  }
+  // How many times it has yielded.
+  long Turns() const { return turns_; }
+
+ private:
+  void Loop() {
+    while (!done_) {
+      if (park_) {
+        parked_ = true;
+        {
+          const platform::BatonRelease release;
+          std::unique_lock lock(mutex_);
+          wake_.wait(lock, [this] { return !park_ || done_; });
+        }
+        parked_ = false;
+      } else {
+        turns_.fetch_add(1, std::memory_order_relaxed);
         platform::Yield();
       }
-    }));
-    waiting.back()->Run();
+    }
   }
-  double switchFreeNs = 0;
-  long switchFreeYields = 0;
-  auto worker = std::make_shared<Worker>([&] {
-    for (auto _ : state) {
-      const long seen = otherTurns.load(std::memory_order_relaxed);
-      const auto start = Clock::now();
-      for (int i = 0; i < kBatch; ++i) platform::Yield();
-      const std::chrono::duration<double> spent = Clock::now() - start;
-      state.SetIterationTime(spent.count());
-      if (otherTurns.load(std::memory_order_relaxed) == seen) {
-        switchFreeNs += spent.count() * 1e9;
-        switchFreeYields += kBatch;
+
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::atomic<bool> park_{false};
+  std::atomic<bool> parked_{false};
+  std::atomic<bool> done_{false};
+  std::atomic<long> turns_{0};
+  std::shared_ptr<Worker> worker_;
+};
+
+constexpr int kBatch = 1000;
+// Batches per measurement: long enough for several time slices, so that the other worker's turns weigh as they
+// do in a long run; each measurement answers the mean seconds per batch.
+constexpr int kBatches = 10000;
+
+// A worker's yield that keeps the baton, while a second worker waits for it: the decoder's case (it yields before
+// every comparison). The yardstick is the same yields with the second worker parked, so that nobody waits. The
+// worker times batches of yields; only the batches in which the other worker did not run count towards
+// switch_free_yield_ns, the time is every batch's.
+void BM_WorkerYieldTwoRunnable(benchmark::State& state) {
+  Spinner other;
+  double switchFreeNs[2] = {0, 0};  // runnable, parked
+  long switchFreeYields[2] = {0, 0};
+  const auto batches = [&](bool parked) {
+    if (parked) {
+      other.Park();
+    } else {
+      other.Unpark();
+    }
+    double total = 0;
+    for (int b = 0; b < kBatches; ++b) {
+      const long seen = other.Turns();
+      const double took = bench_main::Seconds([] {
+        for (int i = 0; i < kBatch; ++i) platform::Yield();
+      });
+      total += took;
+      if (other.Turns() == seen) {
+        switchFreeNs[parked] += took * 1e9;
+        switchFreeYields[parked] += kBatch;
       }
     }
-    done = true;
+    return total / kBatches;
+  };
+  auto worker = std::make_shared<Worker>([&] {
+    bench_main::MeasureAlternately(
+        state, [&] { return batches(false); }, [&] { return batches(true); });
   });
   worker->Run();
   worker->Join();
-  for (const auto& other : waiting) other->Join();
-  state.counters["ns_per_yield"] = switchFreeYields > 0 ? switchFreeNs / static_cast<double>(switchFreeYields) : 0;
+  const auto perYield = [&](int i) {
+    return switchFreeYields[i] > 0 ? switchFreeNs[i] / static_cast<double>(switchFreeYields[i]) : 0;
+  };
+  state.counters["switch_free_yield_ns"] = perYield(0);
+  state.counters["switch_free_yield_ns.vs"] = perYield(1);
 }
-
-// The yardstick: nobody waits.
-void BM_WorkerYieldAlone(benchmark::State& state) { WorkerYields(state, 0); }
-BENCHMARK(BM_WorkerYieldAlone)->UseManualTime();
-
-// Two workers runnable: the yielding one and one that waits for its slice to end.
-void BM_WorkerYieldTwoRunnable(benchmark::State& state) {
-  WorkerYields(state, 1);
-  state.SetLabel("vs BM_WorkerYieldAlone");
-}
-BENCHMARK(BM_WorkerYieldTwoRunnable)->UseManualTime();
+BENCHMARK(BM_WorkerYieldTwoRunnable)->UseManualTime()->Iterations(20);
 
 // A handler's loop on the main thread that yields per element, 50,000 elements (goal: under 5 ms with a
-// worker alive); the yardstick is the same loop with no worker.
+// worker alive); the yardstick is the same loop with the worker parked, as if there were none. Each measurement
+// runs the loop 200 times, over several time slices, and answers the mean.
 void BM_MainThreadYieldLoop(benchmark::State& state) {
-  std::atomic<bool> stop{false};
-  std::shared_ptr<Worker> worker;
-  if (state.range(0) != 0) {
-    worker = std::make_shared<Worker>([&stop] {
-      while (!stop) platform::Yield();
-    });
-    worker->Run();
-  }
-  for (auto _ : state) {
-    for (int i = 0; i < 50000; ++i) {
-      benchmark::DoNotOptimize(i);
-      platform::Yield();
+  constexpr int kLoops = 200;
+  Spinner worker;
+  const auto loops = [&](bool parked) {
+    if (parked) {
+      worker.Park();
+    } else {
+      worker.Unpark();
     }
-  }
-  stop = true;
-  if (worker) {
-    worker->Join();
-    state.SetLabel("vs BM_MainThreadYieldLoop/worker:0");
-  }
+    return bench_main::Seconds([] {
+             for (int loop = 0; loop < kLoops; ++loop) {
+               for (int i = 0; i < 50000; ++i) {
+                 benchmark::DoNotOptimize(i);
+                 platform::Yield();
+               }
+             }
+           }) /
+           kLoops;
+  };
+  bench_main::MeasureAlternately(
+      state, [&] { return loops(false); }, [&] { return loops(true); });
+  bench_main::SetGoal(state, "time", 0.005);
 }
-BENCHMARK(BM_MainThreadYieldLoop)->ArgName("worker")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MainThreadYieldLoop)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(20);
 
 // How long the main thread, wanting the baton, waits for a busy worker that yields between small pieces
-// of work (state.range(0) steps of arithmetic each).
+// of work (state.range(0) steps of arithmetic each). It has neither yardstick nor goal.
 void BM_MainTakesTheBatonFromABusyWorker(benchmark::State& state) {
   bool stop = false;
   const auto steps = state.range(0);

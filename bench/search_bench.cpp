@@ -1,15 +1,17 @@
-// The folder search over generated trees, each against its yardstick in the same run:
+// The folder search over generated trees, each against its yardstick, measured alternately in the same run:
 // - a tree of 200,000 entries (folders of 10 to 50 children, 6 levels, a few percent of the files with
-//   FinderInfo, a few hundred matches) against `find ROOT -printf '%y %T@\n'` (goal: at most 1.5 times), with
-//   the memory the search takes beyond its rows (goal: at most 100 MB);
-// - the time from the stop request to the worker's end while it walks (goal: under 50 ms);
+//   FinderInfo, a few hundred matches) against a plain walk that makes the same system calls (goal: at most 1.5
+//   times), with the memory the search takes beyond its rows (goal: at most 100 MB);
+// - the time from the stop request to the worker's end while it walks (goal: under 50 ms; no yardstick);
 // - a flat folder of 100,000 files against one of 50,000 (goal: at most 2.2 times);
 // - a tree where 10 links reach the same 20,000-entry folder against the same tree without the links (goal: at
 //   most 1.2 times): the folder is walked once, however many roads lead to it.
 
 #include <benchmark/benchmark.h>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -18,8 +20,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QThread>
+#include <cerrno>
 #include <chrono>
-#include <cstdlib>
+#include <cstdint>
 #include <fstream>
 #include <random>
 #include <string>
@@ -146,32 +149,86 @@ double SearchSeconds(const std::shared_ptr<Window1>& window, const std::string& 
   });
 }
 
-void BM_SearchTreeAgainstFind(benchmark::State& state) {
+// The FinderInfo of a child of an open folder: relative to the folder where the system can (getxattrat, Linux
+// 6.13 and later, call number 464 on every architecture), else by the child's path.
+void FinderInfoAt(int fd, const char* name, const std::string& path) {
+  unsigned char info[32];
+  struct {
+    std::uint64_t value;
+    std::uint32_t size;
+    std::uint32_t flags;
+  } args{reinterpret_cast<std::uintptr_t>(info), sizeof info, 0};
+  if (::syscall(464, fd, name, AT_SYMLINK_NOFOLLOW, platform::kFinderInfoAttribute, &args, sizeof args) >= 0 ||
+      errno != ENOSYS) {
+    return;
+  }
+  benchmark::DoNotOptimize(::lgetxattr(path.c_str(), platform::kFinderInfoAttribute, info, sizeof info));
+}
+
+// The same reading as the search's walk with plain system calls: each folder opened relative to its parent and
+// read, then for each entry one reading of its FinderInfo relative to the open folder (an fstatat only where the
+// listing does not tell the entry's type); folders entered, links not followed. `path` is the folder's path on
+// entry and again on return. Answers the entries seen.
+long PlainWalk(int parentFd, const char* name, std::string& path) {
+  const int fd = ::openat(parentFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return 0;
+  DIR* dir = ::fdopendir(fd);
+  if (dir == nullptr) {
+    ::close(fd);
+    return 0;
+  }
+  long seen = 0;
+  std::vector<std::string> folders;
+  const std::size_t length = path.size();
+  while (const dirent* entry = ::readdir(dir)) {
+    if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
+    bool folder = entry->d_type == DT_DIR;
+    if (entry->d_type == DT_UNKNOWN) {
+      struct stat st {};
+      if (::fstatat(fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+      folder = S_ISDIR(st.st_mode);
+    }
+    path.append("/").append(entry->d_name);
+    FinderInfoAt(fd, entry->d_name, path);
+    path.resize(length);
+    ++seen;
+    if (folder) folders.emplace_back(entry->d_name);
+  }
+  for (const std::string& child : folders) {
+    path.append("/").append(child);
+    seen += PlainWalk(fd, child.c_str(), path);
+    path.resize(length);
+  }
+  ::closedir(dir);
+  return seen;
+}
+
+void BM_SearchTree(benchmark::State& state) {
   const std::string root = Tree();
-  const std::string find = "find '" + root + "' -printf '%y %T@\\n' >/dev/null";
   const std::shared_ptr<Window1> window = Window1::Instance();
-  double findTotal = 0;
-  double searchTotal = 0;
   double beyondRowsMb = 0;
   std::size_t rows = 0;
-  for (auto _ : state) {
-    findTotal += Seconds([&] { benchmark::DoNotOptimize(std::system(find.c_str())); });
-    const double before = StatusMb("VmRSS:");
-    ResetPeakRss();
-    const double search = SearchSeconds(window, root);
-    searchTotal += search;
-    state.SetIterationTime(search);
-    rows = window->pList.size();
-    // The rows stay; what the walk took on top of them is gone again by the end, so the peak shows it.
-    beyondRowsMb = std::max(beyondRowsMb, StatusMb("VmHWM:") - before);
-  }
-  state.counters["time.vs"] = findTotal * 1000 / static_cast<double>(state.iterations());
-  state.counters["ratio"] = searchTotal / findTotal;
+  bench_main::MeasureAlternately(
+      state,
+      [&] {
+        const double before = StatusMb("VmRSS:");
+        ResetPeakRss();
+        const double search = SearchSeconds(window, root);
+        rows = window->pList.size();
+        // The rows stay; what the walk took on top of them is gone again by the end, so the peak shows it.
+        beyondRowsMb = std::max(beyondRowsMb, StatusMb("VmHWM:") - before);
+        return search;
+      },
+      [&] {
+        std::string path = root;
+        return Seconds([&] { benchmark::DoNotOptimize(PlainWalk(AT_FDCWD, root.c_str(), path)); });
+      });
+  bench_main::SetRatioGoal(state, "time", 1.5);
   state.counters["rows"] = static_cast<double>(rows);
   state.counters["peak_beyond_start_MB"] = beyondRowsMb;
-  state.counters["peak_beyond_start_MB.goal"] = 100;
+  bench_main::SetGoal(state, "peak_beyond_start_MB", 100);
 }
-BENCHMARK(BM_SearchTreeAgainstFind)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK(BM_SearchTree)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
 void BM_StopLatency(benchmark::State& state) {
   const std::string root = Tree();
@@ -191,34 +248,27 @@ void BM_StopLatency(benchmark::State& state) {
     state.SetIterationTime(latency);
     if (window->pMode != QStringLiteral("killFind")) state.SkipWithError("the walk ended before the stop");
   }
-  state.counters["time.goal"] = 50;
+  bench_main::SetGoal(state, "time", 0.050);
 }
 BENCHMARK(BM_StopLatency)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
 
 void BM_FlatFolder(benchmark::State& state) {
-  const std::string folder = Flat(static_cast<int>(state.range(0)));
+  const std::string large = Flat(100000);
+  const std::string small = Flat(50000);
   const std::shared_ptr<Window1> window = Window1::Instance();
-  for (auto _ : state) state.SetIterationTime(SearchSeconds(window, folder));
-  state.counters["rows"] = static_cast<double>(window->pList.size());
-  if (state.range(0) == 100000) state.SetLabel("vs BM_FlatFolder/50000");
+  bench_main::MeasureAlternately(
+      state, [&] { return SearchSeconds(window, large); }, [&] { return SearchSeconds(window, small); });
+  bench_main::SetRatioGoal(state, "time", 2.2);
 }
-BENCHMARK(BM_FlatFolder)->Arg(50000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK(BM_FlatFolder)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
 void BM_LinksToOneFolder(benchmark::State& state) {
   const std::string plain = SharedTree(false);
   const std::string linked = SharedTree(true);
   const std::shared_ptr<Window1> window = Window1::Instance();
-  double plainTotal = 0;
-  double linkedTotal = 0;
-  for (auto _ : state) {
-    plainTotal += SearchSeconds(window, plain);
-    const double search = SearchSeconds(window, linked);
-    linkedTotal += search;
-    state.SetIterationTime(search);
-  }
-  state.counters["time.vs"] = plainTotal * 1000 / static_cast<double>(state.iterations());
-  state.counters["ratio"] = linkedTotal / plainTotal;
-  state.counters["ratio.goal"] = 1.2;
+  bench_main::MeasureAlternately(
+      state, [&] { return SearchSeconds(window, linked); }, [&] { return SearchSeconds(window, plain); });
+  bench_main::SetRatioGoal(state, "time", 1.2);
   state.counters["rows"] = static_cast<double>(window->pList.size());
 }
 BENCHMARK(BM_LinksToOneFolder)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);

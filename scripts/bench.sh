@@ -1,6 +1,7 @@
 #!/bin/sh
 # Builds Release and runs every benchmark, three repetitions each; prints one line per figure: its name, its
-# median, its yardstick from the same run and the ratio. Usage: sh scripts/bench.sh [benchmark-name...]
+# median, its yardstick measured alternately with it in the same run, the ratio and its goal (scripts/
+# bench_report.py). Usage: sh scripts/bench.sh [benchmark-name...]
 set -eu
 cd "$(dirname "$0")/.."
 sh scripts/deps.sh

@@ -1,84 +1,89 @@
-"""Prints one line per figure from Google Benchmark JSON files: name, figure, yardstick, ratio.
+"""Prints one line per figure from Google Benchmark JSON files, one file per benchmark program.
 
-Medians of the repetitions are read. A figure finds its yardstick in one of three ways, set by the benchmark:
-- its label "vs NAME": the time of the benchmark whose run name is the figure's with its leading parts
-  replaced by NAME's ("vs BM_Plain" turns "BM_Fast/20/500" into "BM_Plain/20/500");
-- a counter "time.vs" or "time.goal": the time measured inside the run, or a fixed goal, in its time unit;
-- for a counter X, a counter "X.vs" or "X.goal" beside it.
-Benchmarks that serve as another's yardstick are not figures of their own; a time with no yardstick is listed
-with "-" unless its counters carry the benchmark's figures.
+Medians of the repetitions are read. A benchmark's time is a figure, and so is each of its counters whose name ends
+in a unit (_ms, _ns, _MB). Beside a figure X the benchmark may set these counters, which its line prints:
+- "X.vs": its yardstick, measured in the same run, alternately with the figure;
+- "X.ratio": the ratio of the figure to its yardstick measured in the run (else the medians' ratio is printed);
+- "X.goal": the most the figure may be;
+- "X.ratio.goal": the most the ratio may be.
+For the time, X is "time" and these values are in seconds. A figure without a yardstick or a goal says so.
 """
 import json
+import os
+import re
 import sys
 
 SCALE = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}
+UNITS = ("_ms", "_ns", "_MB")
+# What the run name repeats of the benchmark's registration.
+NOISE = re.compile(r"/(iterations:\d+|repeats:\d+|min_time:[0-9.]+|manual_time|real_time)")
 
 
-def medians(paths):
+def medians(path):
+    """The median run of each benchmark in the file (its only run when it was not repeated)."""
     runs = {}
-    for path in paths:
-        with open(path, encoding="utf-8") as f:
-            for b in json.load(f).get("benchmarks", []):
-                if b.get("run_type") == "aggregate" and b.get("aggregate_name") != "median":
-                    continue
-                if b.get("error_occurred"):
-                    runs[b["run_name"]] = dict(b, failed=True)
-                    continue
-                runs.setdefault(b["run_name"], b)
-                if b.get("aggregate_name") == "median":
-                    runs[b["run_name"]] = b
+    with open(path, encoding="utf-8") as f:
+        for b in json.load(f).get("benchmarks", []):
+            name = b["run_name"]
+            if b.get("error_occurred"):
+                runs[name] = dict(b, failed=True)
+            elif b.get("run_type") != "aggregate":
+                runs.setdefault(name, b)
+            elif b.get("aggregate_name") == "median" and not runs.get(name, {}).get("failed"):
+                runs[name] = b
     return runs
 
 
-def yardstick_name(run_name, label):
-    target = label[len("vs "):].split("/")
-    parts = run_name.split("/")
-    return "/".join(target + parts[len(target):])
+def number(value, unit=""):
+    return f"{value:.4g}{' ' + unit if unit else ''}"
 
 
-def fmt(value, unit):
-    return f"{value:.4g} {unit}"
+def figure_line(value, unit, yardstick, ratio, goal, ratio_goal):
+    """The parts after the name: figure, yardstick, ratio and goal, each saying when there is none."""
+    parts = [number(value, unit)]
+    if yardstick is None:
+        parts.append("yardstick none")
+        parts.append("ratio -")
+    else:
+        if ratio is None:
+            ratio = value / yardstick if yardstick else None
+        parts.append("yardstick " + number(yardstick, unit))
+        parts.append("ratio " + (f"{ratio:.2f}" if ratio is not None else "-"))
+    goals = []
+    if goal is not None:
+        goals.append(f"at most {number(goal, unit)} {'met' if value <= goal else 'MISSED'}")
+    if ratio_goal is not None:
+        met = ratio is not None and ratio <= ratio_goal
+        goals.append(f"ratio at most {ratio_goal:g} {'met' if met else 'MISSED'}")
+    parts.append("goal " + ("; ".join(goals) if goals else "none"))
+    return "  ".join(parts)
+
+
+def is_figure(key, b):
+    """A counter of its own (no companion of another) that has a unit, a yardstick or a goal."""
+    return "." not in key and (key.endswith(UNITS) or any(key + c in b for c in (".vs", ".goal", ".ratio.goal")))
+
+
+def lines(program, runs):
+    for name, b in runs.items():
+        shown = f"{program}: {NOISE.sub('', name)}"
+        if b.get("failed"):
+            yield f"{shown}  FAILED: {b.get('error_message', '')}"
+            continue
+        unit = b.get("time_unit", "ns")
+        seconds = {k: b[k] / SCALE[unit] for k in ("time.vs", "time.goal") if k in b}
+        yield f"{shown}  " + figure_line(b["real_time"], unit, seconds.get("time.vs"), b.get("time.ratio"),
+                                        seconds.get("time.goal"), b.get("time.ratio.goal"))
+        for key in (k for k in b if is_figure(k, b)):
+            yield f"{shown} {key}  " + figure_line(b[key], "", b.get(key + ".vs"), b.get(key + ".ratio"),
+                                                  b.get(key + ".goal"), b.get(key + ".ratio.goal"))
 
 
 def main(paths):
-    runs = medians(paths)
-    pairs = {}
-    for name, b in runs.items():
-        label = b.get("label", "")
-        if label.startswith("vs "):
-            pairs[name] = yardstick_name(name, label)
-    yardsticks = set(pairs.values())
-    lines = []
-    for name, b in runs.items():
-        if name in yardsticks:
-            continue
-        if b.get("failed"):
-            lines.append((name, "FAILED: " + b.get("error_message", ""), "-", "-"))
-            continue
-        unit = b.get("time_unit", "ns")
-        time = b["real_time"]
-        counted = [k for k in b if k + ".vs" in b or k + ".goal" in b]
-        other = runs.get(pairs.get(name, ""))
-        if other is not None and not other.get("failed"):
-            base = other["real_time"] * SCALE[other.get("time_unit", "ns")] / SCALE[unit]
-            lines.append((name, fmt(time, unit), f"{fmt(base, unit)} ({other['run_name']})", time / base))
-        elif name in pairs:
-            lines.append((name, fmt(time, unit), f"missing: {pairs[name]}", "-"))
-        elif "time.vs" in b or "time.goal" in b:
-            kind = "time.vs" if "time.vs" in b else "time.goal"
-            base = b[kind]
-            lines.append((name, fmt(time, unit), fmt(base, unit) + (" goal" if kind == "time.goal" else ""), time / base))
-        elif not counted:
-            lines.append((name, fmt(time, unit), "-", "-"))
-        for k in counted:
-            if k == "time":
-                continue
-            kind = k + ".vs" if k + ".vs" in b else k + ".goal"
-            goal = " goal" if kind.endswith(".goal") else ""
-            lines.append((f"{name} {k}", f"{b[k]:.4g}", f"{b[kind]:.4g}{goal}", b[k] / b[kind] if b[kind] else "-"))
-    for name, figure, base, ratio in lines:
-        ratio = f"{ratio:.2f}" if isinstance(ratio, float) else ratio
-        print(f"{name}  {figure}  yardstick {base}  ratio {ratio}")
+    for path in paths:
+        program = os.path.splitext(os.path.basename(path))[0]
+        for line in lines(program, medians(path)):
+            print(line)
 
 
 if __name__ == "__main__":

@@ -10,8 +10,10 @@ int Count(const platform::Dictionary& entry, const QString& key) { return Catalo
 }  // namespace
 
 void Thread1::GetItem() {
-  // Every application of every entry scans Applications again; each item's codes are read once per run.
+  // Every application of every entry looks in Applications: within one run the folder and each child's facts
+  // are read once, and each item's codes once.
   const Globals::TypeCreatorRunScope typeCreators;
+  const ApplicationsRunScope applications(*this);
   GetItem2();
 }
 

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 
 #include "application/Catalogue.h"
@@ -150,6 +151,47 @@ TEST(CatalogueWalkTest, EntriesInOrderEachItemUnderTheFirstThatFoundIt) {
       (QStringList{T("aaa1.app A"), T("Shared初期設定 P"), T("Shared.plist PL"), T("Shared AS"), T("aaa2.app A")}));
   EXPECT_EQ(f.Groups(), (QStringList{T("First 0:1:2:3:"), T("Second 4:")}));
   EXPECT_EQ(f.window_->pList.size(), 7u);
+}
+
+// Every application of every entry looks at Applications as the run first read it, and finds what a fresh
+// reading would: the candidates in listing order, hidden ones, dot names and files passed over, a plain folder
+// registered for the application inside it. The next run reads the folder afresh.
+TEST(CatalogueWalkTest, EveryApplicationLookupOfARunFindsWhatAFreshReadingFinds) {
+  WalkFixture f;
+  const QByteArray aaa1 = "APPLaaa1";
+  const QByteArray aaa3 = "APPLaaa3";
+  f.home_.Package(T("Applications/Zed.app"), &aaa1, nullptr);
+  f.home_.Package(T("Applications/.aaa1 copy.app"), &aaa1, nullptr);
+  f.home_.Package(T("Applications/Bundle/Inner.app"), &aaa3, nullptr);
+  f.home_.Package(T("Applications/Hidden.app"), &aaa1, nullptr);
+  const bool codes = f.home_.SetFinderInfo(T("Applications/Hidden.app"), "fold", "", 0x4000) &&
+                     f.home_.ClassicFile(T("Applications/classic"), "APPL", "aaa1");
+  const auto entry = [](const QString& label, const QStringList& types) {
+    platform::Dictionary e = Entry({{"appLabel", label},
+                                    {"appCount", QString::number(types.size())},
+                                    {"prefName", T("Nothing")},
+                                    {"plistNam", T("Nothing")},
+                                    {"docCount", T("0")}});
+    for (int n = 1; n <= types.size(); ++n) {
+      e.SetValue(Catalogue::Key("appName", n), T(""));
+      e.SetValue(Catalogue::Key("appType", n), types[n - 1]);
+    }
+    return e;
+  };
+  const std::vector<platform::Dictionary> entries{entry(T("First"), {T("APPLaaa1"), T("APPLaaa3")}),
+                                                  entry(T("Second"), {T("APPLaaa3"), T("applaaa1"), T("APPLaaa2")})};
+
+  EXPECT_EQ(f.Collect(entries),
+            (QStringList{T("Zed.app A"), T("aaa1.app A"), T("Bundle AD"), T("aaa3.app A"), T("aaa2.app A")}));
+  EXPECT_EQ(f.Groups(), (QStringList{T("First 0:1:2:3:"), T("Second 4:")}));
+
+  QDir(f.tree_.Path(T("home/Applications/Zed.app"))).removeRecursively();
+  const QByteArray aaa2 = "APPLaaa2";
+  f.home_.Package(T("Applications/New.app"), &aaa2, nullptr);
+  EXPECT_EQ(f.Collect(entries),
+            (QStringList{T("aaa1.app A"), T("Bundle AD"), T("aaa3.app A"), T("New.app A"), T("aaa2.app A")}));
+  EXPECT_EQ(f.Groups(), (QStringList{T("First 0:1:2:"), T("Second 3:4:")}));
+  if (!codes) ADD_FAILURE() << "the file system keeps no FinderInfo attribute: the hidden cases were not tried";
 }
 
 TEST(CatalogueWalkTest, AnEmptyCatalogueListsNothing) {

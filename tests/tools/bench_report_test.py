@@ -1,0 +1,54 @@
+"""The benchmark report prints every figure with its yardstick, ratio and goal, or says that it has none."""
+import json
+import os
+import subprocess
+import sys
+import tempfile
+import unittest
+
+SCRIPT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts", "bench_report.py")
+
+
+def run(name, unit="ms", aggregate=None, **fields):
+    return dict(name=name, run_name=name, run_type="aggregate" if aggregate else "iteration",
+                aggregate_name=aggregate, time_unit=unit, **fields)
+
+
+class BenchReportTest(unittest.TestCase):
+    def report(self, benchmarks):
+        with tempfile.TemporaryDirectory() as folder:
+            path = os.path.join(folder, "some_bench.json")
+            with open(path, "w", encoding="utf-8") as f:
+                json.dump({"benchmarks": benchmarks}, f)
+            out = subprocess.run([sys.executable, SCRIPT, path], check=True, capture_output=True, text=True).stdout
+        return out.splitlines()
+
+    def test_each_figure_beside_its_yardstick_and_goal(self):
+        cases = [
+            ("the median of the repetitions, the yardstick in the figure's unit, the ratio of the run",
+             [run("BM_A/iterations:5/repeats:3/manual_time", aggregate="mean", real_time=900.0),
+              run("BM_A/iterations:5/repeats:3/manual_time", aggregate="median", real_time=120.0,
+                  **{"time.vs": 0.05, "time.ratio": 2.5, "time.ratio.goal": 2.0})],
+             ["some_bench: BM_A  120 ms  yardstick 50 ms  ratio 2.50  goal ratio at most 2 MISSED"]),
+            ("a goal in time and none for the yardstick",
+             [run("BM_B", real_time=30.0, **{"time.goal": 0.05})],
+             ["some_bench: BM_B  30 ms  yardstick none  ratio -  goal at most 50 ms met"]),
+            ("neither", [run("BM_C/64/manual_time", unit="us", real_time=56.2)],
+             ["some_bench: BM_C/64  56.2 us  yardstick none  ratio -  goal none"]),
+            ("counters with a unit or a goal are figures too; other counters are not",
+             [run("BM_D", real_time=10.0, rows=3.0, peak_rss_MB=240.0, resolver_starts=6.0,
+                  **{"peak_rss_MB.goal": 250.0, "resolver_starts.goal": 6.0, "time.vs": 0.005})],
+             ["some_bench: BM_D  10 ms  yardstick 5 ms  ratio 2.00  goal none",
+              "some_bench: BM_D peak_rss_MB  240  yardstick none  ratio -  goal at most 250 met",
+              "some_bench: BM_D resolver_starts  6  yardstick none  ratio -  goal at most 6 met"]),
+            ("a failed benchmark",
+             [run("BM_E", real_time=0.0, error_occurred=True, error_message="rows missing")],
+             ["some_bench: BM_E  FAILED: rows missing"]),
+        ]
+        for what, benchmarks, expected in cases:
+            with self.subTest(what):
+                self.assertEqual(self.report(benchmarks), expected)
+
+
+if __name__ == "__main__":
+    unittest.main()
