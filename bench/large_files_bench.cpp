@@ -97,8 +97,8 @@ void WritePreferences(const QString& home, bool large) {
   const QByteArray none;
   write(QStringLiteral("Pellidore初期設定/pref2"),
         EncipheredPrefFile({1}, {"", folder("Pellidore クリップ"), large ? none : folder("Pellidore 書類")}));
-  write(QStringLiteral("Moradex初期設定/pref2"),
-        EncipheredPrefFile({1}, {folder("Moradex"), folder("Moradex クリップ"), large ? none : folder("Moradex 書類")}));
+  write(QStringLiteral("Moradex初期設定/pref2"), EncipheredPrefFile({1}, {folder("Moradex"), folder("Moradex クリップ"),
+                                                                          large ? none : folder("Moradex 書類")}));
   write(QStringLiteral("Quillet初期設定/pref"),
         PlainPrefFile({2}, {folder("Quillet"), folder("Quillet 設定"), large ? none : folder("Quillet 書類")}));
 }
@@ -155,7 +155,8 @@ Run RunWorker(const std::shared_ptr<Window1>& window, const QString& mode,
 }
 
 Run Search(const std::shared_ptr<Window1>& window, const QString& folder) {
-  return RunWorker(window, QStringLiteral("FindItem"), platform::FolderItem::FromNativeBytes(QFile::encodeName(folder)));
+  return RunWorker(window, QStringLiteral("FindItem"),
+                   platform::FolderItem::FromNativeBytes(QFile::encodeName(folder)));
 }
 
 Run Collect(const std::shared_ptr<Window1>& window, const Home& home) {
