@@ -1,5 +1,6 @@
 // Feeds arbitrary bytes as the PkgInfo of an application package. The package's type and creator text is
-// its first line, whatever the file holds after it, in whichever line end it uses.
+// its first line, whatever the file holds after it, in whichever line end it uses; "" for a first line longer than
+// any code.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -34,7 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   qsizetype end = 0;
   while (end < bytes.size() && bytes[end] != '\n' && bytes[end] != '\r') ++end;
-  const QString expected = platform::EncText{bytes.left(end), {}}.ToString();
+  const QString expected =
+      end <= Globals::kMaxPkgInfoLineBytes ? platform::EncText{bytes.left(end), {}}.ToString() : QString();
   const QString got = Globals::gGetTypeCre(package);
   Require(got == expected);
   Require(!got.contains(QLatin1Char('\n')) && !got.contains(QLatin1Char('\r')));

@@ -70,7 +70,10 @@ void gExtractBodyAndExtn(const QString& name, QString& body, QString& extn);
 QString gExtractExtn(const QString& name);
 // An application package: extension "app" and type code "fold".
 bool gAppPackage(const platform::FolderItem& item);
-// For a package, the first line of Contents/PkgInfo ("" when it is longer than a code could be); else type code
+// A PkgInfo holds the eight characters of a type and creator code: its first line is read from its first bytes
+// only, and a longer first line is no code at all, as when the package has no PkgInfo.
+inline constexpr qsizetype kMaxPkgInfoLineBytes = 256;
+// For a package, the first line of Contents/PkgInfo ("" when longer than kMaxPkgInfoLineBytes); else type code
 // followed by creator code.
 QString gGetTypeCre(const platform::FolderItem& item);
 // While one lives on a thread, gGetTypeCre answers each item there as it did the first time: the automatic

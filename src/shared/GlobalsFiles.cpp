@@ -12,9 +12,6 @@ namespace {
 // The maker's mark that its applications carry in their Info.plist.
 constexpr char kMakerMark[] = "TAVON Software";
 
-// A PkgInfo holds the eight characters of a type and creator code; its first line is read from no more than its
-// first bytes, and a longer first line is no code at all, as when the package has no PkgInfo.
-constexpr qsizetype kMaxPkgInfoLineBytes = 256;
 // The Info.plist of a real application is at most some hundred kilobytes; a larger one is not read, and answers
 // as a missing one does.
 constexpr qint64 kMaxInfoPlistBytes = 1024 * 1024;

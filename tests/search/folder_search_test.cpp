@@ -328,7 +328,7 @@ TEST(FolderSearchTest, LargeFilesInPackagesAreReadOnceAndNoFurtherThanNeededBetw
   }
   EXPECT_EQ(Rows(window->pList), expected);
   // The first bytes of each PkgInfo once; the largest Info.plist taken, once and whole; the larger one not at all.
-  EXPECT_EQ(platform::FileBytesRead() - before, 257 + 257 + kLargestInfoPlist);
+  EXPECT_EQ(platform::FileBytesRead() - before, 2 * (Globals::kMaxPkgInfoLineBytes + 1) + kLargestInfoPlist);
   EXPECT_LE(mostInOneStep, platform::kReadChunkBytes);
 }
 

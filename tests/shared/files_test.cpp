@@ -281,7 +281,8 @@ TEST(FilesTest, LargePackageFilesAreReadOnlyAsFarAsTheirTestsNeed) {
   constexpr qint64 kLarge = 67108863;
   constexpr qint64 kLargestInfoPlist = 1024 * 1024;
   const QByteArray tested = "<string>TAVON Software</string>\n<string>jp.TAVONSoftwareJP.tool</string>\n";
-  const QByteArray longest(256, 'x');
+  constexpr qint64 kHead = Globals::kMaxPkgInfoLineBytes + 1;
+  const QByteArray longest(Globals::kMaxPkgInfoLineBytes, 'x');
   const struct {
     const char* name;
     const char* file;
@@ -292,10 +293,17 @@ TEST(FilesTest, LargePackageFilesAreReadOnlyAsFarAsTheirTestsNeed) {
     bool tested;  // both Info.plist tests
     qint64 mostBytes;
   } cases[] = {
-      {"a code, then 64 MB", "PkgInfo", kLarge, "APPLqZw1\nAPPLqZw2", "\n", S("APPLqZw1"), false, 257},
-      {"a first line that runs on for 64 MB", "PkgInfo", kLarge, "APPLqZw1", "\n", QString(), false, 257},
-      {"the longest first line taken", "PkgInfo", 257, longest + '\n', {}, QString::fromLatin1(longest), false, 257},
-      {"a first line one byte longer", "PkgInfo", 257, longest + 'x', {}, QString(), false, 257},
+      {"a code, then 64 MB", "PkgInfo", kLarge, "APPLqZw1\nAPPLqZw2", "\n", S("APPLqZw1"), false, kHead},
+      {"a first line that runs on for 64 MB", "PkgInfo", kLarge, "APPLqZw1", "\n", QString(), false, kHead},
+      {"the longest first line taken",
+       "PkgInfo",
+       kHead,
+       longest + '\n',
+       {},
+       QString::fromLatin1(longest),
+       false,
+       kHead},
+      {"a first line one byte longer", "PkgInfo", kHead, longest + 'x', {}, QString(), false, kHead},
       {"the tested lines, then 64 MB", "Info.plist", kLarge, tested, {}, QString(), false, 0},
       {"the largest taken, the tested lines at its end", "Info.plist", kLargestInfoPlist, "<plist>\n", tested,
        QString(), true, 2 * kLargestInfoPlist},
