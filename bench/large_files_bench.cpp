@@ -173,18 +173,15 @@ void BM_SearchWithOneLargePkgInfo(benchmark::State& state) {
   WritePackages(ordinary, 0);
   WritePackages(large, 1);
   const std::shared_ptr<Window1> window = Window1::Instance();
-  double yardstick = 0;
-  double figure = 0;
-  for (auto _ : state) {
-    yardstick += Search(window, ordinary).seconds;
-    const Run run = Search(window, large);
-    figure += run.seconds;
-    state.SetIterationTime(run.seconds);
-    state.counters["rows"] = static_cast<double>(run.rows);
-  }
-  state.counters["ratio"] = figure / yardstick;
-  state.counters["ratio.goal"] = kTimeGoal;
-  state.counters["time.vs"] = yardstick * 1000 / static_cast<double>(state.iterations());
+  bench_main::MeasureAlternately(
+      state,
+      [&] {
+        const Run run = Search(window, large);
+        state.counters["rows"] = static_cast<double>(run.rows);
+        return run.seconds;
+      },
+      [&] { return Search(window, ordinary).seconds; });
+  bench_main::SetRatioGoal(state, "time", kTimeGoal);
 }
 BENCHMARK(BM_SearchWithOneLargePkgInfo)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
@@ -195,27 +192,26 @@ void CollectAgainstYardstick(benchmark::State& state, int largePackages, bool la
   // A stored path that cannot be resolved ends a run with the dialog of its problem line.
   const platform::ScopedScriptedDialogs dialogs;
   const std::shared_ptr<Window1> window = Window1::Instance();
-  double yardstickSeconds = 0;
-  double figureSeconds = 0;
   double yardstickPeak = 0;
   double figurePeak = 0;
-  for (auto _ : state) {
-    const Run base = Collect(window, ordinary);
-    const Run run = Collect(window, large);
-    yardstickSeconds += base.seconds;
-    figureSeconds += run.seconds;
-    yardstickPeak = std::max(yardstickPeak, base.peakBeyondStartMb);
-    figurePeak = std::max(figurePeak, run.peakBeyondStartMb);
-    state.SetIterationTime(run.seconds);
-    state.counters["rows"] = static_cast<double>(run.rows);
-  }
+  bench_main::MeasureAlternately(
+      state,
+      [&] {
+        const Run run = Collect(window, large);
+        figurePeak = std::max(figurePeak, run.peakBeyondStartMb);
+        state.counters["rows"] = static_cast<double>(run.rows);
+        return run.seconds;
+      },
+      [&] {
+        const Run base = Collect(window, ordinary);
+        yardstickPeak = std::max(yardstickPeak, base.peakBeyondStartMb);
+        return base.seconds;
+      });
   state.counters["peak_beyond_start_MB"] = figurePeak;
   state.counters["peak_beyond_start_MB.vs"] = yardstickPeak;
   state.counters["peak_above_yardstick_MB"] = figurePeak - yardstickPeak;
-  state.counters["peak_above_yardstick_MB.goal"] = kPeakGoalMb;
-  state.counters["ratio"] = figureSeconds / yardstickSeconds;
-  state.counters["ratio.goal"] = kTimeGoal;
-  state.counters["time.vs"] = yardstickSeconds * 1000 / static_cast<double>(state.iterations());
+  bench_main::SetGoal(state, "peak_above_yardstick_MB", kPeakGoalMb);
+  bench_main::SetRatioGoal(state, "time", kTimeGoal);
 }
 
 void BM_CollectionWith12LargePkgInfo(benchmark::State& state) { CollectAgainstYardstick(state, kLargePackages, false); }
