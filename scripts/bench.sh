@@ -6,7 +6,7 @@ set -eu
 cd "$(dirname "$0")/.."
 sh scripts/deps.sh
 
-cmake -S . -B build/rel -G Ninja -DCMAKE_BUILD_TYPE=Release -DTAVON_TESTS=OFF -DTAVON_BENCH=ON >/dev/null
+cmake -S . -B build/rel -G Ninja -DCMAKE_BUILD_TYPE=Release -DTAVON_TESTS=OFF -DTAVON_BENCH=ON -DTAVON_WERROR=ON >/dev/null
 out=build/rel/bench-results
 rm -rf "$out"
 mkdir -p "$out"

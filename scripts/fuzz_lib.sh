@@ -5,7 +5,7 @@
 # build_fuzzers JOBS
 build_fuzzers() {
   CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTAVON_FUZZ=ON \
-    -DTAVON_TESTS=OFF -DTAVON_BENCH=OFF
+    -DTAVON_TESTS=OFF -DTAVON_BENCH=OFF -DTAVON_WERROR=ON
   cmake --build build/fuzz -j "$1" --target fuzzers
 }
 

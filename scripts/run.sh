@@ -3,6 +3,6 @@
 set -eu
 cd "$(dirname "$0")/.."
 sh scripts/deps.sh
-cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVON_TESTS=OFF -DTAVON_BENCH=OFF
+cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVON_TESTS=OFF -DTAVON_BENCH=OFF -DTAVON_WERROR=ON
 cmake --build build/release
 exec "build/release/bundle/TAVON Uninstaller.app/Contents/MacOS/tavon-uninstaller" "$@"

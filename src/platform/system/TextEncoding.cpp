@@ -267,9 +267,8 @@ std::optional<QByteArray> EncodeWithIconv(const std::u32string& text, const char
   return out;
 }
 
-std::u32string StripUtf8Bom(std::u32string text) {
+void StripUtf8Bom(std::u32string& text) {
   if (!text.empty() && text.front() == 0xFEFF) text.erase(0, 1);
-  return text;
 }
 
 // Scoring for the guesser: how Japanese a decoded text looks. Kana weigh most; kanji, Japanese punctuation and
@@ -410,7 +409,7 @@ class EncodingConverter {
         return std::nullopt;
       case TextEncoding::Id::UTF8: {
         auto decoded = DecodeWithIconv(bytes, "UTF-8");
-        if (decoded) decoded->text = StripUtf8Bom(std::move(decoded->text));
+        if (decoded) StripUtf8Bom(decoded->text);
         return decoded;
       }
       case TextEncoding::Id::UTF16:
