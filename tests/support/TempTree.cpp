@@ -15,10 +15,8 @@
 namespace testing_support {
 
 namespace {
-constexpr const char* kHomeVariables[4] = {"HOME", "TMPDIR", "XDG_DATA_HOME", "XDG_CONFIG_HOME"};
-}
 
-namespace {
+constexpr const char* kHomeVariables[4] = {"HOME", "TMPDIR", "XDG_DATA_HOME", "XDG_CONFIG_HOME"};
 
 bool RemoveFolderAt(int parent, const char* name);
 
