@@ -46,10 +46,20 @@ void TreeView::focusInEvent(QFocusEvent* event) {
   if (event->reason() != Qt::MouseFocusReason) MarkCurrentRow();
 }
 
-// The focus may come to the list while it is empty, as when a run started from the keyboard takes it.
+// The focus may come to the list while it is empty, as when a run started from the keyboard takes it. The row
+// is marked once the handler that adds the rows has returned: while a row is current, Qt seeks it among the
+// shown rows at every change, which would make filling a long list grow with the square of its rows.
 void TreeView::rowsInserted(const QModelIndex& parent, int start, int end) {
   QTreeView::rowsInserted(parent, start, end);
-  if (hasFocus()) MarkCurrentRow();
+  if (!hasFocus() || markQueued_ || currentIndex().isValid()) return;
+  markQueued_ = true;
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        markQueued_ = false;
+        if (hasFocus()) MarkCurrentRow();
+      },
+      Qt::QueuedConnection);
 }
 
 void TreeView::MarkCurrentRow() {

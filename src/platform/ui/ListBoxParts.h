@@ -133,6 +133,7 @@ class TreeView : public QTreeView {
   void MarkCurrentRow();
 
   ListBox::Impl& impl_;
+  bool markQueued_ = false;
 };
 
 // Assistive technology reads the list as a tree table of the columns on screen; a cell with a check box
