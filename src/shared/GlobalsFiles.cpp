@@ -21,10 +21,9 @@ bool EqualsIgnoringCase(const QString& a, const QString& b) { return a.compare(b
 // Contents/<name> of a package, found without regard to case; none when it is missing.
 // A missing file is left to its reader, which cannot open it.
 std::optional<platform::FolderItem> PackageFile(const platform::FolderItem& item, const QString& name) {
-  // Packages spell it "Contents": asked for first, that name spares the search of the package's folder that a
-  // lookup without regard to case makes on a file system that keeps case.
-  auto contents = item.Child(QStringLiteral("Contents"));
-  if (!contents || !contents->Exists()) contents = item.Child(QStringLiteral("contents"));
+  // Packages spell it "Contents": asked for by that name, the lookup finds it at once and searches the package's
+  // folder without regard to case only when it is spelt otherwise.
+  const auto contents = item.Child(QStringLiteral("Contents"));
   if (!contents) return std::nullopt;
   return contents->Child(name);
 }
