@@ -188,10 +188,7 @@ std::optional<std::vector<platform::Dictionary>> ReadFirstUsable(
     const std::vector<std::optional<platform::FolderItem>>& places) {
   for (const auto& place : places) {
     if (!place) continue;
-    const auto bytes = platform::ReadRegularFile(*place, kMaxFileBytes);
-    if (!bytes) continue;
-    std::vector<platform::Dictionary> entries = Read(*bytes);
-    if (!entries.empty()) return entries;
+    if (const auto bytes = platform::ReadRegularFile(*place, kMaxFileBytes)) return Read(*bytes);
   }
   return std::nullopt;
 }

@@ -31,9 +31,9 @@ bool IsSafeName(const QString& name);
 // whatever they hold.
 std::vector<platform::Dictionary> Read(const QByteArray& bytes);
 
-// The entries of the first place whose catalogue file can be used: a regular file of at most kMaxFileBytes
-// that can be read and yields at least one entry. None when no place holds one; a file that exists but cannot
-// be used counts as missing, so that the built-in catalogue serves rather than an empty one.
+// The entries of the first place that holds a catalogue file that can be read: a regular file of at most
+// kMaxFileBytes. Whatever that file yields, none included, the later places are not looked at. None when no
+// place holds one: a file that cannot be opened or read, is no regular file or is too large counts as missing.
 std::optional<std::vector<platform::Dictionary>> ReadFirstUsable(
     const std::vector<std::optional<platform::FolderItem>>& places);
 

@@ -304,9 +304,32 @@ TEST_F(CataloguePlacesTest, NoFileInEitherPlaceSaysSoOnceAndUsesTheBuiltInCatalo
   }
 }
 
-// A catalogue that cannot be used is treated as a missing one: the next place is looked at, and with none
-// left the message says so and the built-in catalogue serves, rather than an empty list in silence.
-TEST_F(CataloguePlacesTest, AnUnusableFileCountsAsMissing) {
+// A file that is read but holds no whole entry is an empty catalogue: no message, no built-in entries, and
+// the default folder's file is not read when the bundle holds this one.
+TEST_F(CataloguePlacesTest, AFileWithoutAWholeEntryIsAnEmptyCatalogue) {
+  const QString inBundle = app_test::kLproj + QStringLiteral("/appList.txt");
+  const QString inDefault = app_test::kDefaultFolder + QStringLiteral("/appList.txt");
+  const QByteArray files[] = {"", "\n\r\n\n", "Cut\n0\n0\nP\n", "Cut\n0\n2\nd1\n", QByteArray("\x00\xff\x01", 3)};
+  for (const QByteArray& file : files) {
+    SCOPED_TRACE(file.toPercentEncoding().constData());
+    for (const bool bundled : {true, false}) {
+      QFile::remove(tree.Path(inBundle));
+      tree.File(bundled ? inBundle : inDefault, file);
+      if (bundled) tree.File(inDefault, kQuillet);
+      Globals::gItem.clear();
+      dialogs->ClearEvents();
+      app.InitApp();
+      EXPECT_TRUE(dialogs->Messages().empty());
+      EXPECT_TRUE(Globals::gItem.empty()) << DescribeAll(Globals::gItem).join(QLatin1Char('|')).toStdString();
+      EXPECT_TRUE(app.LoadFile());
+      EXPECT_TRUE(Globals::gItem.empty());
+    }
+  }
+}
+
+// A file that cannot be read is treated as a missing one: the next place is looked at, and with none left the
+// message says so and the built-in catalogue serves.
+TEST_F(CataloguePlacesTest, AnUnreadableFileCountsAsMissing) {
   const QString inBundle = app_test::kLproj + QStringLiteral("/appList.txt");
   const QString inDefault = app_test::kDefaultFolder + QStringLiteral("/appList.txt");
   const auto remove = [&](const QString& relative) {
@@ -330,10 +353,6 @@ TEST_F(CataloguePlacesTest, AnUnusableFileCountsAsMissing) {
   const Case cases[] = {
       {"over the size cap", [&](const QString& at) { tree.File(at, overCap); }},
       {"a folder", [&](const QString& at) { tree.Folder(at); }},
-      {"empty", [&](const QString& at) { tree.File(at, ""); }},
-      {"blank lines only", [&](const QString& at) { tree.File(at, "\n\r\n\n"); }},
-      {"no entry it can keep", [&](const QString& at) { tree.File(at, "Cut\n0\n0\n..\nQ\n----\nAlso\n3\n"); }},
-      {"binary garbage", [&](const QString& at) { tree.File(at, QByteArray("\x00\xff\x01", 3)); }},
       {"unreadable", unreadable},
   };
   for (const Case& c : cases) {
