@@ -80,8 +80,9 @@ QString Thread1::GetItemAS(const QString& list, const QString& apSpName) {
 
 QString Thread1::GetItemPlist(const QString& list, const QString& plistNam) {
   PollStop(kKillAuto);
-  // An empty fragment is in every name: it would offer every preference file of every program.
-  if (plistNam.isEmpty()) return list;
+  // A fragment that cannot stand for an item finds nothing: an empty one, ".", or ".." is in the name of
+  // nearly every preference file of every program.
+  if (!platform::IsChildName(plistNam)) return list;
   const auto folder = FolderPref();
   if (!folder) return list;
   // The edition Plurex keeps a preference list of its own, which the document-folder lookup reads.

@@ -98,8 +98,13 @@ TEST(StandardFoldersTest, PreferenceItemsPlistsAndApplicationSupportFolders) {
       {"plists of Quillet pass over the edition's",
        [](Thread1& t, const QString& l) { return t.GetItemPlist(l, QStringLiteral("Quillet")); },
        {QStringLiteral("Quillet.plist PL")}},
-      {"an empty plist name registers nothing",
-       [](Thread1& t, const QString& l) { return t.GetItemPlist(l, QString()); },
+      {"a plist name that cannot stand for an item registers nothing",
+       [](Thread1& t, const QString& l) {
+         for (const QString& odd : {QString(), QStringLiteral("."), QStringLiteral(".."), QStringLiteral("a/b")}) {
+           if (t.GetItemPlist(l, odd) != l) return QStringLiteral("found with ") + odd;
+         }
+         return l;
+       },
        {}},
       {"Application Support folder",
        [](Thread1& t, const QString& l) { return t.GetItemAS(l, QStringLiteral("Larkpage")); },

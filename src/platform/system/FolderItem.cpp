@@ -59,11 +59,6 @@ std::optional<QByteArray> NormalisePath(const QByteArray& path) {
   return out;
 }
 
-bool ValidChildName(const QString& name) {
-  return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..") &&
-         !name.contains(QLatin1Char('/')) && !name.contains(QChar(0));
-}
-
 QByteArray Join(const QByteArray& folder, QByteArrayView name) {
   QByteArray out;
   out.reserve(folder.size() + name.size() + 1);
@@ -113,6 +108,11 @@ unsigned char AsciiLower(unsigned char c) { return c >= 'A' && c <= 'Z' ? static
 QByteArray WithoutTrailingSlashes(QByteArray path) {
   while (path.size() > 1 && path.endsWith('/')) path.chop(1);
   return path;
+}
+
+bool IsChildName(const QString& name) {
+  return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..") &&
+         !name.contains(QLatin1Char('/')) && !name.contains(QChar(0));
 }
 
 bool EqualsIgnoringAsciiCase(QByteArrayView a, QByteArrayView b) {
@@ -189,7 +189,7 @@ QString FolderItem::URLPath() const {
 }
 
 std::optional<FolderItem> FolderItem::Child(const QString& name) const {
-  if (!ValidChildName(name)) return std::nullopt;
+  if (!IsChildName(name)) return std::nullopt;
   const QByteArray nameBytes = EncodeName(name);
   QByteArray exact = Join(path_, nameBytes);
   const detail::ItemStatus status = StatusOf(exact);
