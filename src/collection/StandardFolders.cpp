@@ -2,6 +2,7 @@
 #include "collection/Thread1.h"
 #include "mainwindow/Window1.h"
 #include "mainwindow/Window1Texts.h"
+#include "platform/system/NameCase.h"
 #include "platform/system/Scheduler.h"
 #include "platform/system/SpecialFolders.h"
 #include "shared/Globals.h"
@@ -92,9 +93,9 @@ QString Thread1::GetItemPlist(const QString& list, const QString& plistNam) {
   for (int index = 1; index <= children.Count(); ++index) {
     if (const auto child = children.ChildAt(index)) {
       const QString name = child->Name();
-      const bool plist = name.contains(plistNam, Qt::CaseInsensitive) &&
-                         name.contains(QStringLiteral("plist"), Qt::CaseInsensitive) &&
-                         !(skipEdition && name.contains(QStringLiteral("plureX"), Qt::CaseInsensitive));
+      const bool plist = platform::NameContainsIgnoringCase(name, plistNam) &&
+                         platform::NameContainsIgnoringCase(name, u"plist") &&
+                         !(skipEdition && platform::NameContainsIgnoringCase(name, u"plureX"));
       if (plist) result = Register(result, *child, KindCodes::kPlist);
     }
     platform::Yield();

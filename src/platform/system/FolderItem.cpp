@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "platform/system/FinderInfo.h"
+#include "platform/system/NameCase.h"
 
 namespace platform {
 
@@ -190,16 +191,16 @@ QString FolderItem::URLPath() const {
 
 std::optional<FolderItem> FolderItem::Child(const QString& name) const {
   if (!IsChildName(name)) return std::nullopt;
-  const QByteArray nameBytes = EncodeName(name);
-  QByteArray exact = Join(path_, nameBytes);
+  QByteArray exact = Join(path_, EncodeName(name));
   const detail::ItemStatus status = StatusOf(exact);
   if (status.exists) return Entry(std::move(exact), status.mode);
-  // Read afresh on every lookup; only names of the same length can match, and none is decoded.
+  // Read afresh on every lookup.
+  const NameMatcher matcher(name);
   QByteArray first;
   if (DIR* dir = ::opendir(path_.constData())) {
     while (const dirent* entry = ::readdir(dir)) {
       const QByteArrayView candidate(entry->d_name, static_cast<qsizetype>(std::strlen(entry->d_name)));
-      if (candidate.size() != nameBytes.size() || !EqualsIgnoringAsciiCase(candidate, nameBytes)) continue;
+      if (!matcher.Matches(candidate)) continue;
       if (first.isNull() || candidate.compare(first) < 0) first = candidate.toByteArray();
     }
     ::closedir(dir);
