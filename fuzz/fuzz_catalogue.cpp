@@ -1,6 +1,5 @@
 // Feeds arbitrary bytes to the catalogue reader. Beyond not crashing or hanging, every entry it keeps must
-// hold whole lists, since the collection reads them without testing for the keys, and safe names wherever a
-// name becomes an item in a folder.
+// hold whole lists, since the collection reads them without testing for the keys.
 #include <cstddef>
 #include <cstdint>
 
@@ -13,24 +12,19 @@ void Require(bool condition) {
   if (!condition) __builtin_trap();
 }
 
-void CheckList(const platform::Dictionary& entry, const char* countKey, const char* key, bool names) {
+void CheckList(const platform::Dictionary& entry, const char* countKey, const char* key) {
   const int count = Catalogue::CountValue(entry.Value(QString::fromLatin1(countKey)));
-  for (int n = 1; n <= count; ++n) {
-    Require(entry.HasKey(Catalogue::Key(key, n)));
-    if (names) Require(Catalogue::IsSafeName(entry.Text(Catalogue::Key(key, n))));
-  }
+  for (int n = 1; n <= count; ++n) Require(entry.HasKey(Catalogue::Key(key, n)));
 }
 
 void CheckEntry(const platform::Dictionary& entry) {
   for (const char* key : {"appLabel", "appCount", "docCount", "prefName", "plistNam"}) {
     Require(entry.HasKey(QString::fromLatin1(key)));
   }
-  Require(Catalogue::IsSafeName(entry.Text(QStringLiteral("prefName"))));
-  Require(Catalogue::IsSafeName(entry.Text(QStringLiteral("plistNam"))));
-  CheckList(entry, "appCount", "appName", false);
-  CheckList(entry, "appCount", "appType", false);
-  CheckList(entry, "docCount", "docType", false);  // only ever compared, never made into a path
-  if (entry.HasKey(QStringLiteral("apSpCount"))) CheckList(entry, "apSpCount", "apSpName", true);
+  CheckList(entry, "appCount", "appName");
+  CheckList(entry, "appCount", "appType");
+  CheckList(entry, "docCount", "docType");
+  if (entry.HasKey(QStringLiteral("apSpCount"))) CheckList(entry, "apSpCount", "apSpName");
 }
 
 }  // namespace

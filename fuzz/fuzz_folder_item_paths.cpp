@@ -1,6 +1,7 @@
 // Feeds arbitrary bytes to the three ways an item is made from outside text: a native path, a shell path
 // and a file URL. Every item made is absolute and normalised, climbs nowhere, and reads back unchanged
-// through each of the forms the program writes it in.
+// through each of the forms the program writes it in. A name looked up in a folder's bytes matches exactly
+// when its text equals the decoded name without regard to case.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -10,6 +11,7 @@
 #include <QString>
 
 #include "platform/system/FolderItem.h"
+#include "platform/system/NameCase.h"
 #include "platform/system/TextEncoding.h"
 
 namespace {
@@ -49,5 +51,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CheckItem(platform::FolderItem::FromShellPath(text));
   CheckItem(platform::FolderItem::FromURL(QString::fromUtf8(bytes)));
   CheckItem(platform::FolderItem::FromURL(text));
+
+  // The name sought, then after a NUL (which no name holds) or else halfway, a name the folder holds.
+  const qsizetype nul = bytes.indexOf('\0');
+  const qsizetype split = nul >= 0 ? nul : bytes.size() / 2;
+  const QString name = platform::DecodeName(QByteArrayView(bytes).first(split));
+  const QByteArrayView candidate = QByteArrayView(bytes).sliced(nul >= 0 ? split + 1 : split);
+  Require(platform::NameMatcher(name).Matches(candidate) ==
+          platform::SameNameIgnoringCase(platform::DecodeName(candidate), name));
   return 0;
 }

@@ -92,17 +92,11 @@ class Reader {
     return count.value;
   }
 
-  void TakeName(const QString& key, const QString& name) {
-    entry_.SetValue(key, name);
-    if (!IsSafeName(name)) safe_ = false;
-  }
-
   // False when the file ends inside the entry's counted list: the entry is cut short.
   bool Take(const QString& line) {
     switch (state_) {
       case State::AppLabel:
         entry_ = platform::Dictionary();
-        safe_ = true;
         entry_.SetValue(QStringLiteral("appLabel"), line);
         state_ = State::AppCount;
         return true;
@@ -111,18 +105,18 @@ class Reader {
         return TakeApplications(TakeCount("appCount", line));
       case State::DocCount:
         state_ = State::PrefName;
-        return TakeList(TakeCount("docCount", line), "docType", Names::AsAny);
+        return TakeList(TakeCount("docCount", line), "docType");
       case State::PrefName:
-        TakeName(QStringLiteral("prefName"), line);
+        entry_.SetValue(QStringLiteral("prefName"), line);
         state_ = State::PlistName;
         return true;
       case State::PlistName:
-        TakeName(QStringLiteral("plistNam"), line);
+        entry_.SetValue(QStringLiteral("plistNam"), line);
         state_ = State::ApSpName;
         return true;
       case State::ApSpName:
         state_ = State::AppLabel;
-        if (line != QStringLiteral("----") && !TakeList(TakeCount("apSpCount", line), "apSpName", Names::AsItems)) {
+        if (line != QStringLiteral("----") && !TakeList(TakeCount("apSpCount", line), "apSpName")) {
           return false;
         }
         Keep();
@@ -132,7 +126,7 @@ class Reader {
   }
 
   void Keep() {
-    if (safe_) entries_.push_back(std::move(entry_));
+    entries_.push_back(std::move(entry_));
     entry_ = platform::Dictionary();
   }
 
@@ -148,19 +142,13 @@ class Reader {
     return true;
   }
 
-  // Folder names become items inside a folder, so each must be safe; document types are only ever compared
-  // with codes and extensions, never made into a path, so any text will do.
-  enum class Names { AsItems, AsAny };
-
-  bool TakeList(int count, const char* key, Names names) {
+  // A name is kept as it stands, an odd one too: the lookup that takes it finds nothing for it, and the entry's
+  // other names still count.
+  bool TakeList(int count, const char* key) {
     for (int n = 1; n <= count; ++n) {
       QString name;
       if (!ListLine(name)) return false;
-      if (names == Names::AsItems) {
-        TakeName(Key(key, n), name);
-      } else {
-        entry_.SetValue(Key(key, n), name);
-      }
+      entry_.SetValue(Key(key, n), name);
       platform::Yield();
     }
     return true;
@@ -169,7 +157,6 @@ class Reader {
   platform::TextInputStream stream_;
   State state_ = State::AppLabel;
   platform::Dictionary entry_;
-  bool safe_ = true;
   std::vector<platform::Dictionary> entries_;
 };
 
@@ -177,21 +164,13 @@ class Reader {
 
 int CountValue(const platform::Variant& count) { return ParseCount(count).value; }
 
-bool IsSafeName(const QString& name) {
-  return !name.isEmpty() && name != QStringLiteral(".") && name != QStringLiteral("..") &&
-         !name.contains(QLatin1Char('/')) && !name.contains(QChar(0));
-}
-
 std::vector<platform::Dictionary> Read(const QByteArray& bytes) { return Reader(bytes).Run(); }
 
 std::optional<std::vector<platform::Dictionary>> ReadFirstUsable(
     const std::vector<std::optional<platform::FolderItem>>& places) {
   for (const auto& place : places) {
     if (!place) continue;
-    const auto bytes = platform::ReadRegularFile(*place, kMaxFileBytes);
-    if (!bytes) continue;
-    std::vector<platform::Dictionary> entries = Read(*bytes);
-    if (!entries.empty()) return entries;
+    if (const auto bytes = platform::ReadRegularFile(*place, kMaxFileBytes)) return Read(*bytes);
   }
   return std::nullopt;
 }

@@ -22,18 +22,15 @@ inline constexpr qint64 kMaxFileBytes = 1024 * 1024;
 // within the same bounds. Every reader of a catalogue count takes it through this.
 int CountValue(const platform::Variant& count);
 
-// A name that a lookup takes as one item inside its folder, or as a fragment of one: not empty, not "." or
-// "..", no "/" and no NUL.
-bool IsSafeName(const QString& name);
-
-// The entries of a catalogue file's bytes, in file order. An entry that the file ends in, or that holds an
-// unsafe Preferences name, plist name or Application Support folder, is left out. Document types are kept
-// whatever they hold.
+// The entries of a catalogue file's bytes, in file order. An entry that the file cuts short (it ends before the
+// entry's plist name or inside one of its counted lists) is left out; every other entry is kept with its lines
+// as they stand, odd names included: a lookup finds nothing for a name that cannot stand for an item. A file
+// without a whole entry, an empty one included, gives no entries.
 std::vector<platform::Dictionary> Read(const QByteArray& bytes);
 
-// The entries of the first place whose catalogue file can be used: a regular file of at most kMaxFileBytes
-// that can be read and yields at least one entry. None when no place holds one; a file that exists but cannot
-// be used counts as missing, so that the built-in catalogue serves rather than an empty one.
+// The entries of the first place that holds a catalogue file that can be read: a regular file of at most
+// kMaxFileBytes. Whatever that file yields, none included, the later places are not looked at. None when no
+// place holds one: a file that cannot be opened or read, is no regular file or is too large counts as missing.
 std::optional<std::vector<platform::Dictionary>> ReadFirstUsable(
     const std::vector<std::optional<platform::FolderItem>>& places);
 

@@ -1,4 +1,5 @@
 #include "collection/Thread1.h"
+#include "platform/system/NameCase.h"
 #include "platform/system/Scheduler.h"
 #include "shared/FolderItemEx.h"
 #include "shared/Globals.h"
@@ -39,6 +40,6 @@ bool Thread1::MatchAppD(const platform::FolderItem& folder, const QString& appTy
 
 bool Thread1::MatchAppFN(const platform::FolderItem& item, const QString& appName) {
   // An empty name would be contained in every name.
-  if (appName.isEmpty() || !item.Name().contains(appName, Qt::CaseInsensitive)) return false;
+  if (appName.isEmpty() || !platform::NameContainsIgnoringCase(item.Name(), appName)) return false;
   return Globals::gGetTypeFileInfo(item);
 }

@@ -5,6 +5,7 @@
 #include "collection/Thread1.h"
 #include "mainwindow/Window1.h"
 #include "mainwindow/Window1Texts.h"
+#include "platform/system/NameCase.h"
 #include "platform/system/Scheduler.h"
 #include "platform/system/SpecialFolders.h"
 #include "shared/Globals.h"
@@ -108,8 +109,9 @@ QString Thread1::GetItemAS(const QString& list, const QString& apSpName) {
 
 QString Thread1::GetItemPlist(const QString& list, const QString& plistNam) {
   PollStop(kKillAuto);
-  // An empty fragment is in every name: it would offer every preference file of every program.
-  if (plistNam.isEmpty()) return list;
+  // A fragment that cannot stand for an item finds nothing: an empty one, ".", or ".." is in the name of
+  // nearly every preference file of every program.
+  if (!platform::IsChildName(plistNam)) return list;
   const auto folder = FolderPref();
   if (!folder) return list;
   // The edition Plurex keeps a preference list of its own, which the document-folder lookup reads.
@@ -119,9 +121,9 @@ QString Thread1::GetItemPlist(const QString& list, const QString& plistNam) {
   for (int index = 1; index <= children.Count(); ++index) {
     if (const auto child = children.ChildAt(index)) {
       const QString name = child->Name();
-      const bool plist = name.contains(plistNam, Qt::CaseInsensitive) &&
-                         name.contains(QStringLiteral("plist"), Qt::CaseInsensitive) &&
-                         !(skipEdition && name.contains(QStringLiteral("plureX"), Qt::CaseInsensitive));
+      const bool plist = platform::NameContainsIgnoringCase(name, plistNam) &&
+                         platform::NameContainsIgnoringCase(name, u"plist") &&
+                         !(skipEdition && platform::NameContainsIgnoringCase(name, u"plureX"));
       if (plist) result = Register(result, *child, KindCodes::kPlist);
     }
     platform::Yield();

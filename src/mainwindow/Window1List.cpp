@@ -1,9 +1,9 @@
 #include <QColor>
 #include <QStringList>
-#include <algorithm>
 
 #include "mainwindow/Window1.h"
 #include "mainwindow/Window1Texts.h"
+#include "platform/system/NameCase.h"
 #include "platform/system/Scheduler.h"
 #include "platform/ui/Graphics.h"
 #include "platform/ui/ListBox.h"
@@ -32,11 +32,8 @@ int FieldEntry(Window1& window, QStringView field) {
 }
 
 // The key under which the register knows a path: its text folded for case, so that paths equal without
-// regard to case meet. A plain ASCII path, the most common kind, reads as text without a decoder.
-QString RegisterKey(const QByteArray& path) {
-  const bool ascii = std::all_of(path.begin(), path.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-  return (ascii ? QString::fromLatin1(path) : platform::DecodeName(path)).toCaseFolded();
-}
+// regard to case meet.
+QString RegisterKey(const QByteArray& path) { return platform::FoldedPath(path); }
 
 QByteArray EntryBytes(const platform::Dictionary& entry) {
   const auto item = entry.Item(kItem);

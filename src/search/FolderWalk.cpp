@@ -79,7 +79,8 @@ const WalkItem* FolderWalk::Next() {
 
 bool FolderWalk::Describe(const Frame& frame, const Entry& entry) {
   const char* name = frame.names.data() + entry.nameOffset;
-  if (name[0] == '.') return false;
+  // A leading "." hides a file or folder at once; a link is judged by its target, whatever its own name.
+  if (name[0] == '.' && entry.type != DT_LNK && entry.type != DT_UNKNOWN) return false;
   item_.path.resize(0);
   item_.path.append(folderPath_).append('/').append(name);
   item_.nameStart = folderPath_.size() + 1;

@@ -39,8 +39,9 @@ class FolderWalk {
   int Depth() const { return static_cast<int>(frames_.size()); }
   // The current folder has a child left at its position.
   bool HasNext() const;
-  // Takes the child at the position and moves past it. None for a child that is hidden (a leading "." or
-  // the invisible flag), gone, or unreachable; the item stays valid until the next call.
+  // Takes the child at the position and moves past it. None for a child that is hidden (a leading "." or the
+  // invisible flag; a link's target's, not the link's own), gone, or unreachable; the item stays valid until the
+  // next call.
   const WalkItem* Next();
   // Walks the child that Next gave, from its first child on. False, and nothing changes, when it cannot be
   // opened, was walked before in this walk (same device and inode), or lies on a file system that is not searched.

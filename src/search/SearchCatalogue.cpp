@@ -2,6 +2,7 @@
 
 #include "application/Catalogue.h"
 #include "platform/system/FolderItem.h"
+#include "platform/system/NameCase.h"
 
 namespace search {
 
@@ -63,7 +64,7 @@ const QString* SearchCatalogue::MatchExtension(QByteArrayView extension) const {
       continue;
     }
     if (!text) text = platform::DecodeName(extension.toByteArray());
-    if (text->compare(document.extension, Qt::CaseInsensitive) == 0) return &document.label;
+    if (platform::SameNameIgnoringCase(*text, document.extension)) return &document.label;
   }
   return nullptr;
 }

@@ -8,6 +8,7 @@
 #include <QRegularExpression>
 #include <functional>
 #include <optional>
+#include <tuple>
 
 #include "AppTestKit.h"
 #include "application/App.h"
@@ -129,27 +130,33 @@ TEST(CatalogueReadTest, AnEntryTheFileEndsAfterItsPlistNameIsKept) {
     EXPECT_EQ(ReadDescribed(kMoradex + tail), (QStringList{kMoradexRead, QStringLiteral("Last;0;1;d;P;Q;-")}))
         << tail.constData();
   }
-  // Its names are judged as those of any other entry.
-  EXPECT_EQ(ReadDescribed(kMoradex + "Last\n0\n0\nP\n..\n"), QStringList{kMoradexRead});
 }
 
-TEST(CatalogueReadTest, AnEntryWithAnUnsafeNameIsDroppedAndItsNeighboursKept) {
-  const QByteArray bad[] = {".", "..", "a/b", "/abs", QByteArray("x\0y", 3), "..\r"};
-  const auto entry = [](const QByteArray& doc, const QByteArray& pref, const QByteArray& plist,
-                        const QByteArray& folder) {
-    return "Bad\n0\n1\n" + doc + "\n" + pref + "\n" + plist + "\n1\n" + folder + "\n";
+// A name that cannot stand for an item finds nothing when it is looked up; the entry keeps it as it stands,
+// with its other names, and its neighbours are read as ever.
+TEST(CatalogueReadTest, AnOddNameKeepsItsEntry) {
+  const QByteArray odd[] = {".", "..", "a/b", "/abs", QByteArray("x\0y", 3), "..\r"};
+  const auto entry = [](const QByteArray& pref, const QByteArray& plist, const QByteArray& folder) {
+    return "Odd\n0\n1\nok\n" + pref + "\n" + plist + "\n2\n" + folder + "\nok\n";
   };
-  for (const QByteArray& name : bad) {
-    for (const QByteArray& hostile :
-         {entry("ok", name, "ok", "ok"), entry("ok", "ok", name, "ok"), entry("ok", "ok", "ok", name)}) {
-      EXPECT_EQ(ReadDescribed(kMoradex + hostile + kQuillet), (QStringList{kMoradexRead, kQuilletRead}))
-          << hostile.toPercentEncoding().constData();
+  const auto read = [](const QByteArray& pref, const QByteArray& plist, const QByteArray& folder) {
+    return QStringLiteral("Odd;0;1;ok;%1;%2;2;%3;ok")
+        .arg(QString::fromUtf8(pref), QString::fromUtf8(plist), QString::fromUtf8(folder));
+  };
+  for (const QByteArray& name : odd) {
+    const QByteArray cleaned = QByteArray(name).replace("\r", "");  // a CR ends the line
+    for (const auto& [pref, plist, folder] :
+         {std::tuple{name, QByteArray("ok"), QByteArray("ok")}, std::tuple{QByteArray("ok"), name, QByteArray("ok")},
+          std::tuple{QByteArray("ok"), QByteArray("ok"), name}}) {
+      const auto stored = [&](const QByteArray& value) { return value == name ? cleaned : value; };
+      EXPECT_EQ(ReadDescribed(kMoradex + entry(pref, plist, folder) + kQuillet),
+                (QStringList{kMoradexRead, read(stored(pref), stored(plist), stored(folder)), kQuilletRead}))
+          << entry(pref, plist, folder).toPercentEncoding().constData();
     }
   }
   // Only list lines can be blank: an empty folder name.
-  EXPECT_EQ(ReadDescribed(kMoradex + entry("ok", "ok", "ok", "") + kQuillet),
-            (QStringList{kMoradexRead, kQuilletRead}));
-  EXPECT_EQ(ReadDescribed(entry("ok", "ok", "ok", "ok")), QStringList{QStringLiteral("Bad;0;1;ok;ok;ok;1;ok")});
+  EXPECT_EQ(ReadDescribed(kMoradex + entry("ok", "ok", "") + kQuillet),
+            (QStringList{kMoradexRead, read("ok", "ok", ""), kQuilletRead}));
 }
 
 // A document type is only compared with codes and extensions, never made into a path: whatever its line
@@ -304,9 +311,32 @@ TEST_F(CataloguePlacesTest, NoFileInEitherPlaceSaysSoOnceAndUsesTheBuiltInCatalo
   }
 }
 
-// A catalogue that cannot be used is treated as a missing one: the next place is looked at, and with none
-// left the message says so and the built-in catalogue serves, rather than an empty list in silence.
-TEST_F(CataloguePlacesTest, AnUnusableFileCountsAsMissing) {
+// A file that is read but holds no whole entry is an empty catalogue: no message, no built-in entries, and
+// the default folder's file is not read when the bundle holds this one.
+TEST_F(CataloguePlacesTest, AFileWithoutAWholeEntryIsAnEmptyCatalogue) {
+  const QString inBundle = app_test::kLproj + QStringLiteral("/appList.txt");
+  const QString inDefault = app_test::kDefaultFolder + QStringLiteral("/appList.txt");
+  const QByteArray files[] = {"", "\n\r\n\n", "Cut\n0\n0\nP\n", "Cut\n0\n2\nd1\n", QByteArray("\x00\xff\x01", 3)};
+  for (const QByteArray& file : files) {
+    SCOPED_TRACE(file.toPercentEncoding().constData());
+    for (const bool bundled : {true, false}) {
+      QFile::remove(tree.Path(inBundle));
+      tree.File(bundled ? inBundle : inDefault, file);
+      if (bundled) tree.File(inDefault, kQuillet);
+      Globals::gItem.clear();
+      dialogs->ClearEvents();
+      app.InitApp();
+      EXPECT_TRUE(dialogs->Messages().empty());
+      EXPECT_TRUE(Globals::gItem.empty()) << DescribeAll(Globals::gItem).join(QLatin1Char('|')).toStdString();
+      EXPECT_TRUE(app.LoadFile());
+      EXPECT_TRUE(Globals::gItem.empty());
+    }
+  }
+}
+
+// A file that cannot be read is treated as a missing one: the next place is looked at, and with none left the
+// message says so and the built-in catalogue serves.
+TEST_F(CataloguePlacesTest, AnUnreadableFileCountsAsMissing) {
   const QString inBundle = app_test::kLproj + QStringLiteral("/appList.txt");
   const QString inDefault = app_test::kDefaultFolder + QStringLiteral("/appList.txt");
   const auto remove = [&](const QString& relative) {
@@ -330,10 +360,6 @@ TEST_F(CataloguePlacesTest, AnUnusableFileCountsAsMissing) {
   const Case cases[] = {
       {"over the size cap", [&](const QString& at) { tree.File(at, overCap); }},
       {"a folder", [&](const QString& at) { tree.Folder(at); }},
-      {"empty", [&](const QString& at) { tree.File(at, ""); }},
-      {"blank lines only", [&](const QString& at) { tree.File(at, "\n\r\n\n"); }},
-      {"no entry it can keep", [&](const QString& at) { tree.File(at, "Cut\n0\n0\n..\nQ\n----\nAlso\n3\n"); }},
-      {"binary garbage", [&](const QString& at) { tree.File(at, QByteArray("\x00\xff\x01", 3)); }},
       {"unreadable", unreadable},
   };
   for (const Case& c : cases) {

@@ -194,6 +194,24 @@ TEST(CatalogueWalkTest, EveryApplicationLookupOfARunFindsWhatAFreshReadingFinds)
   if (!codes) ADD_FAILURE() << "the file system keeps no FinderInfo attribute: the hidden cases were not tried";
 }
 
+// A name that cannot stand for an item finds nothing, whether it is the Preferences name, the plist name
+// (where "." or ".." would be in every preference file's name) or an Application Support folder; the entry's
+// application and other folders are still found.
+TEST(CatalogueWalkTest, AnOddNameFindsNothingAndTheEntrysOtherNamesStillCount) {
+  const auto file = [](const QByteArray& pref, const QByteArray& plist, const QByteArray& folder) {
+    return "Odd\n1\nx\nAPPLaaa1\n0\n" + pref + "\n" + plist + "\n2\n" + folder + "\nShared\n";
+  };
+  const QStringList found{T("aaa1.app A"), T("Shared AS")};
+  for (const QByteArray& name : {QByteArray("."), QByteArray(".."), QByteArray("/"), QByteArray("a/b"),
+                                 QByteArray("../Shared"), QByteArray("Shared/.")}) {
+    WalkFixture f;
+    EXPECT_EQ(f.Collect(Catalogue::Read(file(name, name, name))), found) << name.constData();
+    EXPECT_EQ(f.Groups(), QStringList{T("Odd 0:1:")});
+  }
+  WalkFixture f;
+  EXPECT_EQ(f.Collect(Catalogue::Read(file(".", "..", ""))), found) << "a blank folder name";
+}
+
 TEST(CatalogueWalkTest, AnEmptyCatalogueListsNothing) {
   WalkFixture f;
   EXPECT_TRUE(f.Collect({}).isEmpty());

@@ -1,7 +1,9 @@
 // The lookups in Applications, Preferences and Application Support on a real home: what each registers,
 // under which kind, in which order, once per run, never a place the removal guard refuses; and their stop.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "mainwindow/WindowTestSupport.h"
 #include "platform/ui/ScriptedDialogs.h"
@@ -98,8 +100,13 @@ TEST(StandardFoldersTest, PreferenceItemsPlistsAndApplicationSupportFolders) {
       {"plists of Quillet pass over the edition's",
        [](Thread1& t, const QString& l) { return t.GetItemPlist(l, QStringLiteral("Quillet")); },
        {QStringLiteral("Quillet.plist PL")}},
-      {"an empty plist name registers nothing",
-       [](Thread1& t, const QString& l) { return t.GetItemPlist(l, QString()); },
+      {"a plist name that cannot stand for an item registers nothing",
+       [](Thread1& t, const QString& l) {
+         for (const QString& odd : {QString(), QStringLiteral("."), QStringLiteral(".."), QStringLiteral("a/b")}) {
+           if (t.GetItemPlist(l, odd) != l) return QStringLiteral("found with ") + odd;
+         }
+         return l;
+       },
        {}},
       {"Application Support folder",
        [](Thread1& t, const QString& l) { return t.GetItemAS(l, QStringLiteral("Larkpage")); },
@@ -118,6 +125,32 @@ TEST(StandardFoldersTest, PreferenceItemsPlistsAndApplicationSupportFolders) {
     EXPECT_EQ(c.lookup(*f.worker_, QStringLiteral("3:")), expected);
     EXPECT_EQ(f.Registered().mid(static_cast<qsizetype>(before)), c.registered);
   }
+}
+
+// Case is ignored for every letter, and the three lookups and the register agree on it: an item found by one
+// lookup is the same item to another, registered once.
+TEST(StandardFoldersTest, EveryLetterIsFoundWithoutRegardToCase) {
+  LookupFixture f;
+  f.home_.Folder(QStringLiteral("Library/Preferences/éditeur初期設定"));
+  f.home_.File(QStringLiteral("Library/Preferences/éditeur.plist"), "<plist/>");
+  f.home_.File(QStringLiteral("Library/Preferences/ÉDITEUR Ωmega.PLIST"), "<plist/>");
+  f.home_.File(QStringLiteral("Library/Preferences/editeur.plist"), "<plist/>");
+  f.home_.Folder(QStringLiteral("Library/Application Support/données ωmega"));
+
+  EXPECT_EQ(f.worker_->GetItemPref({}, QStringLiteral("Éditeur初期設定")), QStringLiteral("0:"));
+  EXPECT_EQ(f.worker_->GetItemPref({}, QStringLiteral("éditeur ωMEGA.plist")), QStringLiteral("1:"));
+  // The file the name lookup found is the same item to the plist lookup.
+  EXPECT_EQ(f.worker_->GetItemPlist({}, QStringLiteral("éDITEUR")), QStringLiteral("2:"));
+  EXPECT_EQ(f.worker_->GetItemAS({}, QStringLiteral("DONNÉES ΩMEGA")), QStringLiteral("3:"));
+  EXPECT_EQ(f.Registered(), (QStringList{QStringLiteral("éditeur初期設定 P"), QStringLiteral("ÉDITEUR Ωmega.PLIST P"),
+                                         QStringLiteral("éditeur.plist PL"), QStringLiteral("données ωmega AS")}));
+
+  // Names that differ in a last byte that is no UTF-8 are two items to the register too.
+  const QByteArray prefs = platform::EncodeName(f.tree_.Path(QStringLiteral("home/Library/Preferences")));
+  const QByteArray odd[] = {prefs + "/Bytes.plist\x80", prefs + "/Bytes.plist\x81"};
+  for (const QByteArray& path : odd) ::close(::open(path.constData(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600));
+  EXPECT_EQ(f.worker_->GetItemPlist({}, QStringLiteral("bytes")), QStringLiteral("4:5:"));
+  for (const QByteArray& path : odd) ::unlink(path.constData());
 }
 
 // Every registration asks the removal guard first: a place the removal must never move adds nothing, and

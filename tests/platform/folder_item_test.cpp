@@ -63,15 +63,12 @@ TEST(FolderItemTest, ShellPathEscapesWhatAShellTreatsSpecially) {
   EXPECT_EQ(FolderItem::FromShellPath(item->ShellPath())->NativePath(), item->NativePath());
 }
 
-TEST(FolderItemTest, ChildTakesTheExactNameFirstThenFoldsAsciiCase) {
+TEST(FolderItemTest, ChildTakesTheExactNameFirstThenIgnoresCase) {
   TempTree tree;
   tree.File(QStringLiteral("pkg/Contents/PkgInfo"), "APPLabcd");
   tree.File(QStringLiteral("both/Name"));
   tree.File(QStringLiteral("both/name"));
   tree.File(QStringLiteral("both/NAME"));
-  tree.File(QString::fromUtf8("odd/Ä"));
-  const QByteArray rawName = QFile::encodeName(tree.Path(QStringLiteral("odd"))) + "/X\xff";
-  ASSERT_EQ(::close(::open(rawName.constData(), O_CREAT | O_WRONLY, 0600)), 0);
   const FolderItem pkg = tree.Item(QStringLiteral("pkg"));
   auto contents = pkg.Child(QStringLiteral("contents"));
   ASSERT_TRUE(contents && contents->Exists());
@@ -80,15 +77,56 @@ TEST(FolderItemTest, ChildTakesTheExactNameFirstThenFoldsAsciiCase) {
   const FolderItem both = tree.Item(QStringLiteral("both"));
   EXPECT_EQ(both.Child(QStringLiteral("name"))->Name(), QStringLiteral("name"));
   EXPECT_EQ(both.Child(QStringLiteral("nAmE"))->Name(), QStringLiteral("NAME")) << "the first in byte order";
-  // Only ASCII letters fold; other bytes compare as they are.
-  const FolderItem odd = tree.Item(QStringLiteral("odd"));
-  EXPECT_FALSE(odd.Child(QString::fromUtf8("ä"))->Exists());
-  EXPECT_EQ(odd.Child(platform::DecodeName("x\xff"))->NativeBytes(), odd.NativeBytes() + "/X\xff");
   EXPECT_FALSE(pkg.Child(QStringLiteral("missing"))->Exists());
   for (const QString& bad :
        {QString(), QStringLiteral("."), QStringLiteral(".."), QStringLiteral("a/b"), QString(QChar(0))}) {
     EXPECT_FALSE(pkg.Child(bad)) << bad.toStdString();
   }
+}
+
+// Every letter folds, by the one rule that the lookups and the register share: Unicode's simple case folding,
+// whatever the names' lengths in bytes.
+TEST(FolderItemTest, ChildIgnoresTheCaseOfEveryLetter) {
+  TempTree tree;
+  const std::pair<const char*, const char*> found[] = {{"Éditeur初期設定", "éditeur初期設定"},
+                                                       {"Ä", "ä"},
+                                                       {"ΟΔΟΣ", "οδος"},
+                                                       {"Straße", "STRAẞE"},
+                                                       {"\u212Aelvin", "kELVIN"},
+                                                       {"\U00010400x", "\U00010428X"},
+                                                       {"Plain", "pLAIN"}};
+  const std::pair<const char*, const char*> missed[] = {
+      {"Straße", "STRASSE"}, {"ﬁle", "file"}, {"cafe", "café"}, {"Éditeur", "Editeur"}};
+  for (const auto& [name, asked] : found) {
+    tree.File(QStringLiteral("found/") + QString::fromUtf8(name));
+    const auto child = tree.Item(QStringLiteral("found")).Child(QString::fromUtf8(asked));
+    EXPECT_TRUE(child && child->Exists() && child->Name() == QString::fromUtf8(name)) << asked;
+  }
+  for (const auto& [name, asked] : missed) {
+    tree.File(QStringLiteral("missed/") + QString::fromUtf8(name));
+    EXPECT_FALSE(tree.Item(QStringLiteral("missed")).Child(QString::fromUtf8(asked))->Exists()) << asked;
+  }
+  // A name that is no UTF-8 folds where it decodes.
+  tree.Folder(QStringLiteral("odd"));
+  const QByteArray odd = QFile::encodeName(tree.Path(QStringLiteral("odd")));
+  const QByteArray names[] = {"X\xff",
+                              "\xff\xe9"
+                              "Ab\x80"};
+  for (const QByteArray& name : names)
+    ASSERT_EQ(::close(::open((odd + '/' + name).constData(), O_CREAT | O_WRONLY, 0600)), 0);
+  const FolderItem folder = tree.Item(QStringLiteral("odd"));
+  EXPECT_EQ(folder.Child(platform::DecodeName("x\xff"))->NativeBytes(), odd + '/' + names[0]);
+  EXPECT_EQ(folder
+                .Child(platform::DecodeName("\xff\xe9"
+                                            "aB\x80"))
+                ->NativeBytes(),
+            odd + '/' + names[1]);
+  EXPECT_FALSE(folder
+                   .Child(platform::DecodeName("\xff\xc9"
+                                               "aB\x80"))
+                   ->Exists())
+      << "a byte is no letter";
+  for (const QByteArray& name : names) ::unlink((odd + '/' + name).constData());
 }
 
 // A package completed after a first look, as an installer leaves it, must be seen by the next lookup.

@@ -168,6 +168,10 @@ class SearchTree {
 
     tree_.Package(S(".hidden/Editor.app"), &appCode, nullptr);
     tree_.Package(S(".Editor.app"), &appCode, nullptr);
+    // A link is judged by its target, whatever its own name: this one is listed, the one to a hidden folder not.
+    tree_.Package(QStringLiteral("outside/Pellidore II.app"), &appCode, nullptr);
+    tree_.Link(S(".lnk"), QStringLiteral("../outside/Pellidore II.app"));
+    tree_.Link(S(".lnk hidden"), QStringLiteral(".hidden"));
     tree_.File(S("01 Archive.pdbs/inner.pdbs"));
     tree_.Package(S("02 Editor.app"), &appCode, nullptr);
     tree_.Package(S("02 Editor.app/Contents/Nested.app"), &quilletCode, nullptr);
@@ -257,13 +261,15 @@ inline const QString kMoradex = QStringLiteral("Moradex");
 inline const QString kQuillet = QStringLiteral("Quillet");
 
 // Written from the rules: depth first in the order of the names' bytes; hidden items, a folder listed by its
-// extension, and packages are not entered; links stand for their targets; a folder the walk is inside is passed
-// over; the first catalogue entry that lists a type gives the label; a name shows its control characters as marks.
+// extension, and packages are not entered; links stand for their targets, which are tested, hidden or not; a folder the
+// walk is inside is passed over; the first catalogue entry that lists a type gives the label; a name shows its control
+// characters as marks.
 inline std::vector<Row> ExpectedWithTestCatalogue(const SearchTree& tree) {
   const auto r = [&](const QString& relative, const QString& label) {
     return Row{relative.section(QLatin1Char('/'), -1), label, tree.Path(relative)};
   };
   return {
+      Row{QStringLiteral("Pellidore II.app"), kPellidore + kApp, tree.Outside(QStringLiteral("Pellidore II.app"))},
       r(QStringLiteral("01 Archive.pdbs"), kPellidore + kDoc),
       r(QStringLiteral("02 Editor.app"), kPellidore + kApp),
       r(QStringLiteral("05 Letter.PDBS"), kPellidore + kDoc),

@@ -62,6 +62,7 @@ TEST_F(SearchTreeTest, TestCatalogueListsTheExpectedTable) {
 TEST_F(SearchTreeTest, ShippedCatalogueListsCodesOnly) {
   ScopedCatalogue catalogue(search_test::ShippedCatalogue());
   const std::vector<Row> expected{
+      Row{QStringLiteral("Pellidore II.app"), kPellidore + kApp, tree_->Outside(QStringLiteral("Pellidore II.app"))},
       R(QStringLiteral("02 Editor.app"), kPellidore + kApp),
       R(QStringLiteral("07 Quillet.app"), kQuillet + kApp),
       R(QStringLiteral("08 DocApp.app"), kMoradex + kDoc),

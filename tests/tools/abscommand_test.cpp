@@ -105,6 +105,22 @@ TEST(AbsCommandTest, EveryPathFormResolvesToAnAbsoluteNormalisedPath) {
   for (const Case& c : cases) EXPECT_EQ(Resolve(c.stored, volumes), c.resolved) << c.stored;
 }
 
+// A volume is found by its name without regard to the case of any letter, as an item in a folder is; the exact
+// name comes first.
+TEST(AbsCommandTest, AVolumeNameIgnoresTheCaseOfEveryLetter) {
+  const Volumes volumes = {{"/media/u/Données Été", "/mnt/ÉTÉ", "/mnt/été", "/mnt/Straße"}, {"Système"}};
+  const std::pair<std::string_view, std::string_view> cases[] = {
+      {"DONNÉES ÉTÉ:x", "/media/u/Données Été/x"},
+      {"données été:", "/media/u/Données Été"},
+      {"été:x", "/mnt/été/x"},
+      {"Été:x", "/mnt/ÉTÉ/x"},
+      {"SYSTÈME:x", "/x"},
+      {"STRASSE:x", "<none>"},
+      {"ete:x", "<none>"},
+  };
+  for (const auto& [stored, resolved] : cases) EXPECT_EQ(Resolve(stored, volumes), resolved) << stored;
+}
+
 // The system climbs a ".." from where a link leads, so no form may fold one by its text: "/x/link/../t" is the
 // link target's sibling, not /x/t. Every form refuses it, and "." with it, however it is spelled.
 TEST(AbsCommandTest, ADotOrDotDotNameIsRefusedInEveryForm) {

@@ -13,6 +13,7 @@
 #include <cstdint>
 
 #include "platform/system/MountTable.h"
+#include "platform/system/NameCase.h"
 #include "platform/system/TextEncoding.h"
 
 namespace abscommand {
@@ -227,13 +228,16 @@ std::optional<std::string> ResolveUrl(std::string_view url, std::string& error) 
   return PosixPath(*text, error);
 }
 
-// The first candidate whose name is the volume's, by exact name and then ignoring ASCII case.
+QByteArrayView Bytes(std::string_view text) { return {text.data(), static_cast<qsizetype>(text.size())}; }
+
+// The first candidate whose name is the volume's, by exact name and then without regard to case.
 const std::string* FindByName(std::string_view volume, const std::vector<std::string>& candidates, auto nameOf) {
-  for (const bool ignoreCase : {false, true}) {
-    for (const std::string& candidate : candidates) {
-      const std::string_view name = nameOf(candidate);
-      if (!name.empty() && (ignoreCase ? EqualIgnoringAsciiCase(name, volume) : name == volume)) return &candidate;
-    }
+  for (const std::string& candidate : candidates) {
+    if (nameOf(candidate) == volume) return &candidate;
+  }
+  const platform::NameMatcher matcher(platform::DecodeName(Bytes(volume)));
+  for (const std::string& candidate : candidates) {
+    if (matcher.Matches(Bytes(nameOf(candidate)))) return &candidate;
   }
   return nullptr;
 }

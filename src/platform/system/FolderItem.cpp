@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "platform/system/FinderInfo.h"
+#include "platform/system/NameCase.h"
 
 namespace platform {
 
@@ -57,11 +58,6 @@ std::optional<QByteArray> NormalisePath(const QByteArray& path) {
   }
   if (out.isEmpty()) out = "/";
   return out;
-}
-
-bool ValidChildName(const QString& name) {
-  return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..") &&
-         !name.contains(QLatin1Char('/')) && !name.contains(QChar(0));
 }
 
 QByteArray Join(const QByteArray& folder, QByteArrayView name) {
@@ -113,6 +109,11 @@ unsigned char AsciiLower(unsigned char c) { return c >= 'A' && c <= 'Z' ? static
 QByteArray WithoutTrailingSlashes(QByteArray path) {
   while (path.size() > 1 && path.endsWith('/')) path.chop(1);
   return path;
+}
+
+bool IsChildName(const QString& name) {
+  return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..") &&
+         !name.contains(QLatin1Char('/')) && !name.contains(QChar(0));
 }
 
 bool EqualsIgnoringAsciiCase(QByteArrayView a, QByteArrayView b) {
@@ -189,17 +190,17 @@ QString FolderItem::URLPath() const {
 }
 
 std::optional<FolderItem> FolderItem::Child(const QString& name) const {
-  if (!ValidChildName(name)) return std::nullopt;
-  const QByteArray nameBytes = EncodeName(name);
-  QByteArray exact = Join(path_, nameBytes);
+  if (!IsChildName(name)) return std::nullopt;
+  QByteArray exact = Join(path_, EncodeName(name));
   const detail::ItemStatus status = StatusOf(exact);
   if (status.exists) return Entry(std::move(exact), status.mode);
-  // Read afresh on every lookup; only names of the same length can match, and none is decoded.
+  // Read afresh on every lookup.
+  const NameMatcher matcher(name);
   QByteArray first;
   if (DIR* dir = ::opendir(path_.constData())) {
     while (const dirent* entry = ::readdir(dir)) {
       const QByteArrayView candidate(entry->d_name, static_cast<qsizetype>(std::strlen(entry->d_name)));
-      if (candidate.size() != nameBytes.size() || !EqualsIgnoringAsciiCase(candidate, nameBytes)) continue;
+      if (!matcher.Matches(candidate)) continue;
       if (first.isNull() || candidate.compare(first) < 0) first = candidate.toByteArray();
     }
     ::closedir(dir);

@@ -20,6 +20,9 @@ namespace platform {
 // any bytes a file system can hold.
 bool EqualsIgnoringAsciiCase(QByteArrayView a, QByteArrayView b);
 
+// A name that stands for one item inside a folder: not empty, not "." or "..", no "/" and no NUL.
+bool IsChildName(const QString& name);
+
 // A path as it names its item: a folder's trailing "/"s dropped, "/" itself kept.
 QByteArray WithoutTrailingSlashes(QByteArray path);
 
@@ -86,9 +89,9 @@ class FolderItem {
   QString URLPath() const;
 
   // The named child, the folder read afresh: the exact name first, then the first name in byte order equal to
-  // it with ASCII letters folded. A link is resolved: the child is its target, and a dangling link gives no
-  // item. "", ".", "..", and names holding "/" or NUL give no item. A child that does not exist is still given
-  // under its exact name, so callers can test Exists.
+  // it without regard to case (NameCase.h). A link is resolved: the child is its target, and a dangling link
+  // gives no item. A name that is no child name (IsChildName) gives no item. A child that does not exist is
+  // still given under its exact name, so callers can test Exists.
   std::optional<FolderItem> Child(const QString& name) const;
   // The folder that holds the item; none for "/".
   std::optional<FolderItem> Parent() const;

@@ -367,6 +367,19 @@ qsizetype ValidUtf8Prefix(QByteArrayView bytes) {
   return size;
 }
 
+char32_t NextNameCodePoint(QByteArrayView bytes, qsizetype& at) {
+  const auto* data = reinterpret_cast<const unsigned char*>(bytes.data()) + at;
+  const int length = data[0] < 0x80 ? 1 : Utf8SequenceLength(data, bytes.size() - at);
+  if (length == 0) {
+    ++at;
+    return 0xDC00 + data[0];
+  }
+  char32_t code = length == 1 ? data[0] : data[0] & (0xFF >> (length + 1));
+  for (int k = 1; k < length; ++k) code = (code << 6) | (data[k] & 0x3F);
+  at += length;
+  return code;
+}
+
 QString DecodeName(QByteArrayView bytes) {
   qsizetype valid = ValidUtf8Prefix(bytes);
   if (valid == bytes.size()) return QString::fromUtf8(bytes);

@@ -16,6 +16,9 @@ QByteArray EncodeName(const QString& text);
 
 // How many bytes from the start form complete, valid UTF-8 (no overlong forms, no surrogates).
 qsizetype ValidUtf8Prefix(QByteArrayView bytes);
+// The code point of the name's bytes at `at` as DecodeName reads it (a byte that starts no valid UTF-8
+// sequence is its lone surrogate), `at` moved past it; one character at a time, without making a text.
+char32_t NextNameCodePoint(QByteArrayView bytes, qsizetype& at);
 
 // A text encoding the system can name; a default-made one means "no encoding declared".
 class TextEncoding {
