@@ -42,9 +42,9 @@ class NameMatcher {
   bool MatchesEach(QByteArrayView bytes) const;
 
   struct Wanted {
-    char32_t code;   // folded
-    int length;      // of its UTF-8; three for a lone surrogate
-    bool caseless;   // no other character folds to it
+    char32_t code;  // folded
+    int length;     // of its UTF-8; three for a lone surrogate
+    bool caseless;  // no other character folds to it
   };
   std::vector<Wanted> folded_;    // the name's characters
   QByteArray foldedUtf8_;         // all of them in UTF-8
