@@ -2,6 +2,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QString>
 #include <chrono>
 #include <cstring>
 #include <fstream>
@@ -11,6 +15,13 @@
 #include "platform/system/Scheduler.h"
 
 namespace bench_main {
+
+// Writes a file of a fixture, with the folders above it.
+inline void WriteFile(const QString& path, const QByteArray& content) {
+  QDir().mkpath(path.left(path.lastIndexOf(QLatin1Char('/'))));
+  QFile file(path);
+  if (file.open(QIODevice::WriteOnly)) file.write(content);
+}
 
 inline double Seconds(const std::function<void()>& fn) {
   const auto start = std::chrono::steady_clock::now();

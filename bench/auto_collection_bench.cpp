@@ -57,12 +57,6 @@ constexpr HomeSize kOrdinary{200, 300};
 // The copies of the shipped catalogue in the catalogue of the second figure.
 constexpr int kCopies = 50;
 
-void WriteFile(const QString& path, const QByteArray& content) {
-  QDir().mkpath(path.left(path.lastIndexOf(QLatin1Char('/'))));
-  QFile file(path);
-  if (file.open(QIODevice::WriteOnly)) file.write(content);
-}
-
 // One package in a hundred carries a code of the catalogue, one Preferences item in fifty a plist name.
 void GenerateHome(const QString& home, HomeSize size) {
   const char* codes[] = {"APPLqZw1", "APPLqZw2", "APPLqZw4", "APPLqZw5", "APPLqZwk", "APPLqZwm", "APPLqZwr"};
@@ -70,22 +64,22 @@ void GenerateHome(const QString& home, HomeSize size) {
     const QString package =
         home + QStringLiteral("/Applications/Tool %1.app/Contents/").arg(i, 4, 10, QLatin1Char('0'));
     const QByteArray code = i % 100 == 0 ? QByteArray(codes[(i / 100) % 7]) : "APPLv" + QByteArray::number(i % 1000);
-    WriteFile(package + QStringLiteral("PkgInfo"), code.left(8));
-    WriteFile(package + QStringLiteral("Info.plist"),
-              "<plist><dict><key>CFBundleIdentifier</key>"
-              "<string>com.example.tool</string></dict></plist>\n");
+    bench_main::WriteFile(package + QStringLiteral("PkgInfo"), code.left(8));
+    bench_main::WriteFile(package + QStringLiteral("Info.plist"),
+                          "<plist><dict><key>CFBundleIdentifier</key>"
+                          "<string>com.example.tool</string></dict></plist>\n");
   }
   const char* plists[] = {"Pellidore", "Moradex", "Quillet", "Larkpage", "Glimmet", "Dorvane"};
   const QString prefs = home + QStringLiteral("/Library/Preferences/");
   for (int i = 0; i < size.preferences; ++i) {
     if (i % 50 == 0) {
-      WriteFile(
+      bench_main::WriteFile(
           prefs + QStringLiteral("com.TAVONSoftwareJP.%1.%2.plist").arg(QString::fromLatin1(plists[i / 50 % 6])).arg(i),
           "<plist/>");
     } else if (i % 5 == 0) {
       QDir().mkpath(prefs + QStringLiteral("Vendor %1 Settings").arg(i));
     } else {
-      WriteFile(prefs + QStringLiteral("com.vendor%1.app.plist").arg(i), "<plist/>");
+      bench_main::WriteFile(prefs + QStringLiteral("com.vendor%1.app.plist").arg(i), "<plist/>");
     }
   }
   for (const char* folder : {"Pellidore初期設定", "Moradex初期設定", "Quillet初期設定"}) {
@@ -107,12 +101,13 @@ void WriteProductPreferences(const QString& home) {
     return QFile::encodeName(path);
   };
   const auto url = [](const QByteArray& path) { return QUrl::fromLocalFile(QFile::decodeName(path)).toEncoded(); };
-  WriteFile(prefs + QStringLiteral("Pellidore初期設定/pref2"),
-            EncipheredPrefFile({1}, {"", folder("Pellidore クリップ"), folder("Pellidore 書類")}));
-  WriteFile(prefs + QStringLiteral("Moradex初期設定/pref2"),
-            EncipheredPrefFile({1}, {folder("Moradex"), url(folder("Moradex クリップ")), folder("Moradex 書類")}));
-  WriteFile(prefs + QStringLiteral("Quillet初期設定/pref"),
-            PlainPrefFile({2}, {folder("Quillet"), "Gone Volume:Quillet:書類:", folder("Quillet 書類")}));
+  bench_main::WriteFile(prefs + QStringLiteral("Pellidore初期設定/pref2"),
+                        EncipheredPrefFile({1}, {"", folder("Pellidore クリップ"), folder("Pellidore 書類")}));
+  bench_main::WriteFile(
+      prefs + QStringLiteral("Moradex初期設定/pref2"),
+      EncipheredPrefFile({1}, {folder("Moradex"), url(folder("Moradex クリップ")), folder("Moradex 書類")}));
+  bench_main::WriteFile(prefs + QStringLiteral("Quillet初期設定/pref"),
+                        PlainPrefFile({2}, {folder("Quillet"), "Gone Volume:Quillet:書類:", folder("Quillet 書類")}));
 }
 
 double PeakRssMb() {
@@ -303,8 +298,9 @@ class CountingBundle {
     QFile::link(built + QStringLiteral("/Resources"), contents + QStringLiteral("/Resources"));
     const QString resolver = contents + QStringLiteral("/Applications/absCommand");
     log_ = resolver + QStringLiteral(".starts");
-    WriteFile(resolver, "#!/bin/sh\nprintf '%s\\n' \"$1\" >>\"$0.starts\"\nexec '" +
-                            QFile::encodeName(built + QStringLiteral("/Applications/absCommand")) + "' \"$@\"\n");
+    bench_main::WriteFile(resolver, "#!/bin/sh\nprintf '%s\\n' \"$1\" >>\"$0.starts\"\nexec '" +
+                                        QFile::encodeName(built + QStringLiteral("/Applications/absCommand")) +
+                                        "' \"$@\"\n");
     QFile::setPermissions(resolver, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     platform::SetExecutableFileForTesting(contents + QStringLiteral("/MacOS/") +
                                           QFileInfo(QStringLiteral(TAVON_BUNDLE_EXE)).fileName());

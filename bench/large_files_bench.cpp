@@ -37,15 +37,9 @@ constexpr qint64 kLargeFieldBytes = 60 * 1024 * 1024;
 constexpr double kPeakGoalMb = 16;
 constexpr double kTimeGoal = 1.5;
 
-void WriteFile(const QString& path, const QByteArray& content) {
-  QDir().mkpath(path.left(path.lastIndexOf(QLatin1Char('/'))));
-  QFile file(path);
-  if (file.open(QIODevice::WriteOnly)) file.write(content);
-}
-
 // A file of that size holding only zeros, none of them on disk.
 void WriteSparse(const QString& path, qint64 size) {
-  WriteFile(path, {});
+  bench_main::WriteFile(path, {});
   if (::truncate(QFile::encodeName(path).constData(), size) != 0) std::perror("truncate");
 }
 
@@ -59,10 +53,11 @@ void WritePackages(const QString& folder, int large) {
     if (i < large) {
       WriteSparse(pkgInfo, kLargeFileBytes);
     } else {
-      WriteFile(pkgInfo, i % 10 == 0 ? QByteArray(codes[(i / 10) % 7]) : "APPLv" + QByteArray::number(i));
+      bench_main::WriteFile(pkgInfo, i % 10 == 0 ? QByteArray(codes[(i / 10) % 7]) : "APPLv" + QByteArray::number(i));
     }
-    WriteFile(contents + QStringLiteral("Info.plist"),
-              "<plist><dict><key>CFBundleIdentifier</key><string>com.example.tool</string></dict></plist>\n");
+    bench_main::WriteFile(
+        contents + QStringLiteral("Info.plist"),
+        "<plist><dict><key>CFBundleIdentifier</key><string>com.example.tool</string></dict></plist>\n");
   }
 }
 
@@ -91,7 +86,7 @@ void WritePreferences(const QString& home, bool large) {
     return QFile::encodeName(path);
   };
   const auto write = [&](const QString& name, const QByteArray& bytes) {
-    WriteFile(prefs + name, bytes);
+    bench_main::WriteFile(prefs + name, bytes);
     if (large) GrowLastField(prefs + name, kLargeFieldBytes);
   };
   const QByteArray none;
