@@ -78,10 +78,20 @@ QString ReadTypeCre(const platform::FolderItem& item) {
   // The package test and both codes come from one reading of the item.
   const platform::ItemPass pass(item);
   if (!gAppPackage(pass.Item())) return FolderItemEx::gGetType(pass.Item()) + FolderItemEx::gGetCreator(pass.Item());
-  const auto pkgInfo = PackageFile(item, QStringLiteral("PkgInfo"));
-  if (!pkgInfo) return {};
   // One byte more than the longest line taken tells a longer line apart.
-  const auto head = platform::ReadFileHead(*pkgInfo, kMaxPkgInfoLineBytes + 1);
+  constexpr qint64 kHead = kMaxPkgInfoLineBytes + 1;
+  // Read first where packages keep it, which costs a single lookup of the path; only when nothing is there are
+  // the package's folders searched without regard to case.
+  bool found = false;
+  std::optional<QByteArray> head;
+  if (const auto exact = platform::FolderItem::FromNativeBytes(item.NativeBytes() + "/Contents/PkgInfo")) {
+    head = platform::ReadFileHead(*exact, kHead, &found);
+  }
+  if (!found) {
+    const auto pkgInfo = PackageFile(item, QStringLiteral("PkgInfo"));
+    if (!pkgInfo) return {};
+    head = platform::ReadFileHead(*pkgInfo, kHead);
+  }
   if (!head) return {};
   const auto line = platform::TextInputStream(*head).ReadLine(kMaxPkgInfoLineBytes);
   return line ? line->ToString() : QString();

@@ -25,11 +25,14 @@ namespace detail {
 class OpenFile {
  public:
   // None for anything but a regular file (checked before opening too, so that no device or FIFO is ever
-  // opened), for a file it cannot open and for one larger than maxBytes.
-  static std::shared_ptr<OpenFile> Open(const FolderItem& item, qint64 maxBytes) {
+  // opened), for a file it cannot open and for one larger than maxBytes. found, when given, tells whether
+  // anything at all was there.
+  static std::shared_ptr<OpenFile> Open(const FolderItem& item, qint64 maxBytes, bool* found = nullptr) {
     const QByteArray& path = item.NativeBytes();
     struct stat st {};
-    if (::stat(path.constData(), &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;
+    const bool there = ::stat(path.constData(), &st) == 0;
+    if (found) *found = there;
+    if (!there || !S_ISREG(st.st_mode)) return nullptr;
     const int fd = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) return nullptr;
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > maxBytes) {
@@ -99,8 +102,8 @@ std::optional<QByteArray> ReadRegularFile(const FolderItem& item, qint64 maxByte
   return file ? ReadFrom(file, file->Size()) : std::nullopt;
 }
 
-std::optional<QByteArray> ReadFileHead(const FolderItem& item, qint64 count) {
-  return ReadFrom(OpenFile::Open(item, std::numeric_limits<qint64>::max()), count);
+std::optional<QByteArray> ReadFileHead(const FolderItem& item, qint64 count, bool* found) {
+  return ReadFrom(OpenFile::Open(item, std::numeric_limits<qint64>::max(), found), count);
 }
 
 // --- Text ---------------------------------------------------------------------------------------------------------

@@ -22,8 +22,9 @@ qint64 FileBytesRead();
 // Reads a regular file whole and closes it. A folder, a FIFO, a device (also behind a link), a file it cannot
 // open and one larger than the cap give none; nothing ever blocks.
 std::optional<QByteArray> ReadRegularFile(const FolderItem& item, qint64 maxBytes = kMaxReadBytes);
-// The first count bytes of a regular file of any size (all of a shorter one); none as above.
-std::optional<QByteArray> ReadFileHead(const FolderItem& item, qint64 count);
+// The first count bytes of a regular file of any size (all of a shorter one); none as above. found, when given,
+// tells whether anything at all (a link's target, when it is a link) was there.
+std::optional<QByteArray> ReadFileHead(const FolderItem& item, qint64 count, bool* found = nullptr);
 
 namespace detail {
 class OpenFile;
