@@ -23,6 +23,14 @@ inline void WriteFile(const QString& path, const QByteArray& content) {
   if (file.open(QIODevice::WriteOnly)) file.write(content);
 }
 
+// A folder of the fixture's home under Documents, made with the folders above it; answers its path's bytes, as
+// the preference files store it.
+inline QByteArray DocumentFolder(const QString& home, const char* name) {
+  const QString path = home + QStringLiteral("/Documents/") + QString::fromUtf8(name);
+  QDir().mkpath(path);
+  return QFile::encodeName(path);
+}
+
 inline double Seconds(const std::function<void()>& fn) {
   const auto start = std::chrono::steady_clock::now();
   fn();

@@ -95,11 +95,7 @@ void WriteProductPreferences(const QString& home) {
   using testing_support::EncipheredPrefFile;
   using testing_support::PlainPrefFile;
   const QString prefs = home + QStringLiteral("/Library/Preferences/");
-  const auto folder = [&](const char* name) {
-    const QString path = home + QStringLiteral("/Documents/") + QString::fromUtf8(name);
-    QDir().mkpath(path);
-    return QFile::encodeName(path);
-  };
+  const auto folder = [&](const char* name) { return bench_main::DocumentFolder(home, name); };
   const auto url = [](const QByteArray& path) { return QUrl::fromLocalFile(QFile::decodeName(path)).toEncoded(); };
   bench_main::WriteFile(prefs + QStringLiteral("Pellidore初期設定/pref2"),
                         EncipheredPrefFile({1}, {"", folder("Pellidore クリップ"), folder("Pellidore 書類")}));

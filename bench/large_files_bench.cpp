@@ -80,11 +80,7 @@ void WritePreferences(const QString& home, bool large) {
   using testing_support::EncipheredPrefFile;
   using testing_support::PlainPrefFile;
   const QString prefs = home + QStringLiteral("/Library/Preferences/");
-  const auto folder = [&](const char* name) {
-    const QString path = home + QStringLiteral("/Documents/") + QString::fromUtf8(name);
-    QDir().mkpath(path);
-    return QFile::encodeName(path);
-  };
+  const auto folder = [&](const char* name) { return bench_main::DocumentFolder(home, name); };
   const auto write = [&](const QString& name, const QByteArray& bytes) {
     bench_main::WriteFile(prefs + name, bytes);
     if (large) GrowLastField(prefs + name, kLargeFieldBytes);
