@@ -80,8 +80,8 @@ QString gGetTypeCre(const platform::FolderItem& item);
 // collection asks for the codes of every application in Applications once for each application of every
 // catalogue entry, and each answer costs file reads. One collection run holds one, so a new run reads afresh.
 using TypeCreatorRunScope = RunAnswers<struct TypeCreatorAnswers>;
-// Contents/Info.plist holds the maker's name, byte for byte. An Info.plist far larger than an application's ever
-// is answers false in both tests, unread.
+// Contents/Info.plist holds the maker's name, byte for byte. Both tests read an Info.plist of any size to its end
+// when they must, holding a bounded part of it.
 bool gGetTypeFileInfo(const platform::FolderItem& item);
 // A line of Contents/Info.plist holds the identifier and its first string element equals it.
 bool gGetBundleIdentifier(const platform::FolderItem& item, const QString& identifier);

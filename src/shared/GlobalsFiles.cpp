@@ -1,9 +1,11 @@
 #include <QStringList>
 
+#include "platform/system/PieceSearch.h"
 #include "platform/system/Scheduler.h"
 #include "platform/system/Streams.h"
 #include "shared/FolderItemEx.h"
 #include "shared/Globals.h"
+#include "shared/InfoPlistLine.h"
 
 namespace Globals {
 
@@ -11,10 +13,6 @@ namespace {
 
 // The maker's mark that its applications carry in their Info.plist.
 constexpr char kMakerMark[] = "TAVON Software";
-
-// The Info.plist of a real application is at most some hundred kilobytes; a larger one is not read, and answers
-// as a missing one does.
-constexpr qint64 kMaxInfoPlistBytes = 1024 * 1024;
 
 bool EqualsIgnoringCase(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
 
@@ -26,20 +24,6 @@ std::optional<platform::FolderItem> PackageFile(const platform::FolderItem& item
   const auto contents = item.Child(QStringLiteral("Contents"));
   if (!contents) return std::nullopt;
   return contents->Child(name);
-}
-
-// The text after the line's first "<string>" up to a further one, then cut at its first "</string>".
-QString FirstStringElement(const QString& line) {
-  static const QString kOpen = QStringLiteral("<string>");
-  static const QString kClose = QStringLiteral("</string>");
-  const qsizetype open = line.indexOf(kOpen, 0, Qt::CaseInsensitive);
-  if (open < 0) return {};
-  const qsizetype start = open + kOpen.size();
-  const qsizetype nextOpen = line.indexOf(kOpen, start, Qt::CaseInsensitive);
-  QString value = line.mid(start, nextOpen < 0 ? -1 : nextOpen - start);
-  const qsizetype close = value.indexOf(kClose, 0, Qt::CaseInsensitive);
-  if (close >= 0) value.truncate(close);
-  return value;
 }
 
 }  // namespace
@@ -106,8 +90,15 @@ QString gGetTypeCre(const platform::FolderItem& item) {
 bool gGetTypeFileInfo(const platform::FolderItem& item) {
   const auto infoPlist = PackageFile(item, QStringLiteral("Info.plist"));
   if (!infoPlist) return false;
-  const auto bytes = platform::ReadRegularFile(*infoPlist, kMaxInfoPlistBytes);
-  return bytes && bytes->contains(kMakerMark);
+  // Read whole however large, a chunk at a time with the worker giving way between chunks, and only until the
+  // mark turns up.
+  auto file = platform::BinaryInputStream::Open(*infoPlist, platform::kAnySize);
+  if (!file) return false;
+  auto mark = platform::PieceSearch::Exact(kMakerMark);
+  while (!file->EndOfFile()) {
+    if (mark.Feed(file->Read(platform::kReadChunkBytes)) >= 0) return true;
+  }
+  return false;
 }
 
 bool gGetBundleIdentifier(const platform::FolderItem& item, const QString& identifier) {
@@ -115,15 +106,16 @@ bool gGetBundleIdentifier(const platform::FolderItem& item, const QString& ident
   if (identifier.isEmpty()) return false;
   const auto infoPlist = PackageFile(item, QStringLiteral("Info.plist"));
   if (!infoPlist) return false;
-  auto stream = platform::TextInputStream::Open(*infoPlist, kMaxInfoPlistBytes);
+  auto stream = platform::TextInputStream::Open(*infoPlist, platform::kAnySize);
   if (!stream) return false;
-  stream->SetEncoding(platform::TextEncoding::UTF8());
-  const QByteArray identifierBytes = identifier.toUtf8();
+  IdentifierLine line(identifier);
   while (!stream->EndOfFile()) {
-    const platform::EncText line = stream->ReadLine();
-    if (line.bytes.contains(identifierBytes) && EqualsIgnoringCase(FirstStringElement(line.ToString()), identifier)) {
+    stream->ReadLinePieces([&](QByteArrayView piece) {
+      line.Take(piece);
       return true;
-    }
+    });
+    if (line.Passes()) return true;
+    line.Reset();
     platform::Yield();
   }
   return false;

@@ -290,12 +290,13 @@ TEST(FolderSearchTest, ControlCharactersInNamesShowAsMarksAndPathsStayExact) {
 // --- Large files -------------------------------------------------------------------------------------------------
 
 // Files far larger than their kind ever is, in the packages of the searched folder: each is read once, no further
-// than its test needs, and the worker gives the main thread its turn between the chunks of a longer read. The
-// first run is the ordinary one; the second goes yield by yield.
+// than its test needs (an Info.plist to its end when nothing in it matches before), and the worker gives the main
+// thread its turn between the chunks of a longer read. The first run is the ordinary one; the second goes yield
+// by yield.
 TEST(FolderSearchTest, LargeFilesInPackagesAreReadOnceAndNoFurtherThanNeededBetweenYields) {
   ScopedCatalogue catalogue(search_test::ReadCatalogue(search_test::kTestCatalogue));
   constexpr qint64 kLarge = 67108863;
-  constexpr qint64 kLargestInfoPlist = 1024 * 1024;
+  constexpr qint64 kMarkAtEnd = 2 * 1024 * 1024;
   testing_support::TempTree tree;
   const QString search = tree.Folder(QStringLiteral("search"));
   const auto package = [&](const char* name, const char* file, qint64 size, const QByteArray& head,
@@ -306,11 +307,12 @@ TEST(FolderSearchTest, LargeFilesInPackagesAreReadOnceAndNoFurtherThanNeededBetw
   };
   const QString editor = package("Editor.app", "PkgInfo", kLarge, "APPLqZw1\n", {});
   package("Long.app", "PkgInfo", kLarge, "APPLqZw1", "\n");
-  package("Tool.app", "Info.plist", kLarge, "<string>com.TAVONSoftwareJP.tool</string>\n", {});
+  const QString tool = package("Tool.app", "Info.plist", kLarge, "<string>com.TAVONSoftwareJP.tool</string>\n", {});
   const QString maker =
-      package("Moradex.app", "Info.plist", kLargestInfoPlist, "<plist>\n", "<string>TAVON Software</string>\n");
+      package("Moradex.app", "Info.plist", kMarkAtEnd, "<plist>\n", "<string>TAVON Software</string>\n");
   const std::vector<Row> expected = {{QStringLiteral("Editor.app"), kPellidore + kApp, editor},
-                                     {QStringLiteral("Moradex.app"), kMoradex + kApp, maker}};
+                                     {QStringLiteral("Moradex.app"), kMoradex + kApp, maker},
+                                     {QStringLiteral("Tool.app"), kMoradex + kApp, tool}};
   EXPECT_EQ(Rows(Search(search)), expected);
 
   window_test::FreshWindow window;
@@ -328,8 +330,10 @@ TEST(FolderSearchTest, LargeFilesInPackagesAreReadOnceAndNoFurtherThanNeededBetw
     last = platform::FileBytesRead();
   }
   EXPECT_EQ(Rows(window->pList), expected);
-  // The first bytes of each PkgInfo once; the largest Info.plist taken, once and whole; the larger one not at all.
-  EXPECT_EQ(platform::FileBytesRead() - before, 2 * (Globals::kMaxPkgInfoLineBytes + 1) + kLargestInfoPlist);
+  // The first bytes of each PkgInfo once; the Info.plist with the mark at its end once and whole; the one with the
+  // identifier on its first line only as far as its first chunk.
+  EXPECT_EQ(platform::FileBytesRead() - before,
+            2 * (Globals::kMaxPkgInfoLineBytes + 1) + kMarkAtEnd + platform::kReadChunkBytes);
   EXPECT_LE(mostInOneStep, platform::kReadChunkBytes);
 }
 

@@ -10,6 +10,7 @@
 #include "platform/system/Streams.h"
 #include "shared/FolderItemEx.h"
 #include "shared/Globals.h"
+#include "shared/InfoPlistLine.h"
 #include "support/TempTree.h"
 #include "support/Workers.h"
 
@@ -275,11 +276,82 @@ TEST(FilesTest, NameSplittingAndIdentifierReadingYieldEachPass) {
 }
 
 // A file far larger than its kind ever is costs no more than its test needs: a PkgInfo its first bytes, an
-// Info.plist larger than an application's ever is nothing. The sparse files hold a sound head and, in some, a
+// Info.plist whose first lines answer only its first chunk. The sparse files hold a sound head and, in some, a
 // tail that would change the answer if it were read.
+// An Info.plist of any size is searched to its end: a mark or an identifier line far into it, across the border of
+// two chunks or on a line longer than a chunk, is found as in a small file. The zeros of the sparse files lie on
+// the line that the tail ends.
+TEST(FilesTest, InfoPlistIsSearchedToItsEndHoweverLarge) {
+  constexpr qint64 kSize = 2 * 1024 * 1024;
+  constexpr qint64 kBorder = platform::kReadChunkBytes;
+  const QByteArray id = "jp.TAVONSoftwareJP.tool";
+  const QByteArray element = "<string>" + id + "</string>";
+  const struct {
+    const char* name;
+    QByteArray head;
+    QByteArray tail;
+    bool maker;
+    bool identifier;
+  } cases[] = {
+      {"both at the end, after 2 MB", "<plist>\n", "\nTAVON Software\n" + element + "\n", true, true},
+      {"the mark across the first border", QByteArray(kBorder - 5, ' ') + "TAVON Software\n", {}, true, false},
+      {"the mark cut by a line end at the border", QByteArray(kBorder - 5, ' ') + "TAVON\nSoftware", {}, false, false},
+      {"the element across the first border, on a line longer than a chunk",
+       QByteArray(kBorder - 12, ' ') + element,
+       {},
+       false,
+       true},
+      {"the first element of a line of 2 MB", "<plist>", element, false, true},
+      {"an element that goes on past the identifier, on a line of 2 MB", "<plist>\n", element.chopped(9) + "x", false,
+       false},
+      {"the identifier on a line of 2 MB whose first element is another", "<string>other</string>", element, false,
+       false},
+  };
+  for (const auto& c : cases) {
+    TempTree tree;
+    tree.Package(S("Tool.app"), nullptr, nullptr);
+    tree.Sparse(S("Tool.app/Contents/Info.plist"), kSize, c.head, c.tail);
+    const FolderItem tool = tree.Item(S("Tool.app"));
+    EXPECT_EQ(Globals::gGetTypeFileInfo(tool), c.maker) << c.name;
+    EXPECT_EQ(Globals::gGetBundleIdentifier(tool, QString::fromLatin1(id)), c.identifier) << c.name;
+  }
+}
+
+// However a line comes in pieces, it passes exactly when the whole line does; the element is matched as the
+// text of the line reads, "ſ" folding to "s" and a byte-order mark being a character.
+TEST(FilesTest, IdentifierLinePassesAsTheWholeLineWhereverItIsSplit) {
+  const QString id = S("jp.TAVONSoftwareJP.Pellidore");
+  const QByteArray raw = id.toUtf8();
+  const QByteArray longer(300, 'x');
+  const struct {
+    QByteArray line;
+    bool passes;
+  } cases[] = {
+      {"\t<string>" + raw + "</string>", true},
+      {"<STRING>" + raw.toUpper() + "<string>" + raw, true},
+      {"<\xC5\xBFtring>" + raw + "</\xC5\xBFTRING>", true},
+      {"\xE3<string>" + raw + "\xFF</string>", false},
+      {"\xFF<string>" + raw + "</string>", true},
+      {"<string>\xEF\xBB\xBF" + raw + "</string>", false},
+      {"<string>" + raw + longer, false},
+      {longer + "<string>" + raw, true},
+      {"<string>" + raw.chopped(1) + "</string><!-- " + raw + " -->", false},
+      {"<string></string>" + raw, false},
+      {raw, false},
+  };
+  for (const auto& c : cases) {
+    for (const qsizetype pieceBytes : {qsizetype{1}, qsizetype{2}, qsizetype{5}, qsizetype{9}, c.line.size()}) {
+      Globals::IdentifierLine line(id);
+      for (qsizetype at = 0; at < c.line.size(); at += pieceBytes) {
+        line.Take(QByteArrayView(c.line).sliced(at, std::min(pieceBytes, c.line.size() - at)));
+      }
+      EXPECT_EQ(line.Passes(), c.passes) << c.line.toPercentEncoding().constData() << " in pieces of " << pieceBytes;
+    }
+  }
+}
+
 TEST(FilesTest, LargePackageFilesAreReadOnlyAsFarAsTheirTestsNeed) {
   constexpr qint64 kLarge = 67108863;
-  constexpr qint64 kLargestInfoPlist = 1024 * 1024;
   const QByteArray tested = "<string>TAVON Software</string>\n<string>jp.TAVONSoftwareJP.tool</string>\n";
   constexpr qint64 kHead = Globals::kMaxPkgInfoLineBytes + 1;
   const QByteArray longest(Globals::kMaxPkgInfoLineBytes, 'x');
@@ -304,10 +376,14 @@ TEST(FilesTest, LargePackageFilesAreReadOnlyAsFarAsTheirTestsNeed) {
        false,
        kHead},
       {"a first line one byte longer", "PkgInfo", kHead, longest + 'x', {}, QString(), false, kHead},
-      {"the tested lines, then 64 MB", "Info.plist", kLarge, tested, {}, QString(), false, 0},
-      {"the largest taken, the tested lines at its end", "Info.plist", kLargestInfoPlist, "<plist>\n", tested,
-       QString(), true, 2 * kLargestInfoPlist},
-      {"one byte larger", "Info.plist", kLargestInfoPlist + 1, "<plist>\n", tested, QString(), false, 0},
+      {"the tested lines, then 64 MB",
+       "Info.plist",
+       kLarge,
+       tested,
+       {},
+       QString(),
+       true,
+       2 * platform::kReadChunkBytes},
   };
   for (const auto& c : cases) {
     TempTree tree;

@@ -132,30 +132,37 @@ bool TextInputStream::Fill() {
 
 EncText TextInputStream::ReadLine() { return *ReadLine(std::numeric_limits<qsizetype>::max()); }
 
-std::optional<EncText> TextInputStream::ReadLine(qsizetype maxBytes) {
+std::optional<EncText> TextInputStream::ReadLine(qsizetype maxBytes, bool passOver) {
   QByteArray line;
   bool tooLong = false;
+  ReadLinePieces([&](QByteArrayView piece) {
+    tooLong = tooLong || piece.size() > maxBytes - line.size();
+    if (tooLong) {
+      line.clear();
+    } else {
+      line.append(piece);
+    }
+    return !tooLong || passOver;
+  });
+  if (tooLong) return std::nullopt;
+  return EncText{line, encoding_};
+}
+
+void TextInputStream::ReadLinePieces(const std::function<bool(QByteArrayView)>& take) {
   while (pos_ < buffer_.size() || Fill()) {
     const char* const begin = buffer_.constData();
     const char* const end = begin + buffer_.size();
     const char* const lineEnd = std::find_if(begin + pos_, end, [](char c) { return c == '\n' || c == '\r'; });
-    const qsizetype piece = lineEnd - (begin + pos_);
-    tooLong = tooLong || piece > maxBytes - line.size();
-    if (tooLong) {
-      line.clear();
-    } else {
-      line.append(begin + pos_, piece);
-    }
+    const QByteArrayView piece(begin + pos_, lineEnd - (begin + pos_));
     pos_ = lineEnd - begin;
+    if (!piece.isEmpty() && !take(piece)) return;
     if (lineEnd == end) continue;
     const bool carriageReturn = *lineEnd == '\r';
     ++pos_;
     // The LF of a CR LF may begin the next chunk.
     if (carriageReturn && (pos_ < buffer_.size() || Fill()) && buffer_.at(pos_) == '\n') ++pos_;
-    break;
+    return;
   }
-  if (tooLong) return std::nullopt;
-  return EncText{line, encoding_};
 }
 
 // --- Binary -------------------------------------------------------------------------------------------------------

@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
+#include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 
@@ -11,6 +14,8 @@ namespace platform {
 
 // Files the system reads are small: anything larger is refused rather than read.
 inline constexpr qint64 kMaxReadBytes = 64 * 1024 * 1024;
+// For the readers that take a file of any size a chunk at a time, holding only what they need of it.
+inline constexpr qint64 kAnySize = std::numeric_limits<qint64>::max();
 // Files are read a chunk at a time, with a yield before each chunk after the first, so that a reader on a worker
 // never holds the main thread for long, and a stream never holds more than one chunk beyond what it gives.
 inline constexpr qint64 kReadChunkBytes = 64 * 1024;
@@ -42,9 +47,13 @@ class TextInputStream {
   bool EndOfFile() const;
   // The next line without its line end.
   EncText ReadLine();
-  // The same when the line holds at most maxBytes; a longer one is passed over to its end without being held,
-  // and gives none.
-  std::optional<EncText> ReadLine(qsizetype maxBytes);
+  // The same when the line holds at most maxBytes; a longer one gives none and is not held. It is passed over to
+  // its end, or, when passOver is false, left where it grew too long: the next read begins there.
+  std::optional<EncText> ReadLine(qsizetype maxBytes, bool passOver = true);
+  // The next line without its line end, given to take piece by piece as it is read, none longer than a chunk
+  // and none held after take returns; an empty line gives no piece. When take answers false the rest of the
+  // line is left where it is, and the next read begins there.
+  void ReadLinePieces(const std::function<bool(QByteArrayView)>& take);
 
  private:
   bool Fill();
