@@ -1,5 +1,6 @@
 // Feeds arbitrary bytes to the catalogue reader. Beyond not crashing or hanging, every entry it keeps must
-// hold whole lists, since the collection reads them without testing for the keys.
+// hold whole lists, since the collection reads them without testing for the keys; with less room for its
+// entries, it keeps the first of the same entries.
 #include <cstddef>
 #include <cstdint>
 
@@ -39,5 +40,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<platform::Dictionary> entries = Catalogue::Read(bytes);
   Catalogue::DeriveAppKinds(entries);
   for (const platform::Dictionary& entry : entries) CheckEntry(entry);
+
+  platform::TextInputStream lines(bytes);
+  const qint64 room = bytes.isEmpty() ? 0 : 64 * qint64{static_cast<unsigned char>(bytes.front())};
+  const std::vector<platform::Dictionary> first = Catalogue::Read(lines, room);
+  Require(first.size() <= entries.size());
+  for (std::size_t i = 0; i < first.size(); ++i) {
+    for (const char* key : {"appLabel", "appCount", "docCount", "prefName", "plistNam"}) {
+      Require(first[i].Text(QString::fromLatin1(key)) == entries[i].Text(QString::fromLatin1(key)));
+    }
+  }
   return 0;
 }

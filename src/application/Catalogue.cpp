@@ -1,5 +1,7 @@
 #include "application/Catalogue.h"
 
+#include <algorithm>
+
 #include "platform/system/Scheduler.h"
 #include "platform/system/Streams.h"
 #include "platform/system/TextEncoding.h"
@@ -44,40 +46,54 @@ ParsedCount ParseCount(const platform::Variant& count) {
   return {};
 }
 
-QByteArray WithoutByteOrderMark(const QByteArray& bytes) {
-  return bytes.startsWith("\xEF\xBB\xBF") ? bytes.mid(3) : bytes;
-}
+// What one value kept in an entry takes beyond its UTF-8 bytes: the bytes again as UTF-16, its key and its place
+// in the record.
+constexpr qint64 kValueBytes = 128;
 
 // The reader's states, named after the key that each fills; they follow one another in this order.
 enum class State { AppLabel, AppCount, DocCount, PrefName, PlistName, ApSpName };
 
 class Reader {
  public:
-  explicit Reader(const QByteArray& bytes) : stream_(WithoutByteOrderMark(bytes)) {
+  Reader(platform::TextInputStream& stream, qint64 keptBytes) : stream_(stream), roomBytes_(keptBytes) {
     stream_.SetEncoding(platform::TextEncoding::UTF8());
   }
 
   std::vector<platform::Dictionary> Run() {
     // The first line is read also from an empty file; blank lines leave the state as it is.
     do {
-      const QString line = NextLine();
-      if (!line.isEmpty() && !Take(line)) break;
+      QString line;
+      if (!NextLine(line, false) || (!line.isEmpty() && !Take(line))) break;
       platform::Yield();
     } while (!stream_.EndOfFile());
     // The Application Support line only adds "apSpCount": an entry whose file ends before it has every
     // line it needs.
-    if (state_ == State::ApSpName) Keep();
+    if (state_ == State::ApSpName && !full_) Keep();
     return std::move(entries_);
   }
 
  private:
-  QString NextLine() { return stream_.ReadLine().ToString(); }
+  // False once the entries have no room for the line: reading stops there. A blank line outside a list is
+  // not kept.
+  bool NextLine(QString& text, bool inList) {
+    auto line = stream_.ReadLine(static_cast<qsizetype>(std::max<qint64>((roomBytes_ - kValueBytes) / 2, 0)), false);
+    const bool kept = line && (inList || !line->bytes.isEmpty());
+    const qint64 cost = line ? 2 * line->bytes.size() + kValueBytes : 0;
+    if (!line || (kept && cost > roomBytes_)) {
+      full_ = true;
+      return false;
+    }
+    if (kept) roomBytes_ -= cost;
+    if (firstLine_ && line->bytes.startsWith("\xEF\xBB\xBF")) line->bytes.remove(0, 3);
+    firstLine_ = false;
+    text = line->ToString();
+    return true;
+  }
 
-  // A line of a counted list, blank or not; false when the file has ended before it.
+  // A line of a counted list, blank or not; false when the file has ended before it or the entries are full.
   bool ListLine(QString& line) {
     if (stream_.EndOfFile()) return false;
-    line = NextLine();
-    return true;
+    return NextLine(line, true);
   }
 
   // The count line as read, unless the count was capped: then the cap, so that no reader of the entry
@@ -154,7 +170,10 @@ class Reader {
     return true;
   }
 
-  platform::TextInputStream stream_;
+  platform::TextInputStream& stream_;
+  qint64 roomBytes_;  // what the entries may still take
+  bool full_ = false;
+  bool firstLine_ = true;  // a byte-order mark may begin it
   State state_ = State::AppLabel;
   platform::Dictionary entry_;
   std::vector<platform::Dictionary> entries_;
@@ -164,13 +183,20 @@ class Reader {
 
 int CountValue(const platform::Variant& count) { return ParseCount(count).value; }
 
-std::vector<platform::Dictionary> Read(const QByteArray& bytes) { return Reader(bytes).Run(); }
+std::vector<platform::Dictionary> Read(const QByteArray& bytes) {
+  platform::TextInputStream lines(bytes);
+  return Read(lines);
+}
+
+std::vector<platform::Dictionary> Read(platform::TextInputStream& lines, qint64 keptBytes) {
+  return Reader(lines, keptBytes).Run();
+}
 
 std::optional<std::vector<platform::Dictionary>> ReadFirstUsable(
     const std::vector<std::optional<platform::FolderItem>>& places) {
   for (const auto& place : places) {
     if (!place) continue;
-    if (const auto bytes = platform::ReadRegularFile(*place, kMaxFileBytes)) return Read(*bytes);
+    if (auto lines = platform::TextInputStream::Open(*place, platform::kAnySize)) return Read(*lines);
   }
   return std::nullopt;
 }

@@ -7,14 +7,17 @@
 
 #include "platform/system/Dictionary.h"
 #include "platform/system/FolderItem.h"
+#include "platform/system/Streams.h"
 
 // The catalogue file "appList.txt": one value per line, entry after entry.
 namespace Catalogue {
 
 // No family has more applications, document types or folders than this; a larger count reads as this.
 inline constexpr int kMaxCount = 1000;
-// A catalogue file larger than this is not read.
-inline constexpr qint64 kMaxFileBytes = 1024 * 1024;
+// The most memory the entries of one catalogue file may take. A file of any size is read a chunk at a time, and
+// its entries are kept in file order until what they hold reaches this: the entry that would pass it and every
+// later one are left out, and the rest of the file is not read. A real catalogue takes some kilobytes.
+inline constexpr qint64 kMaxKeptBytes = 64 * 1024 * 1024;
 
 // The count value of a count key: the decimal number at the start of its text (blanks before it skipped,
 // no sign other than "+" or "-", no exponent, hex, or words such as "inf"), truncated toward zero; 0 when the
@@ -27,10 +30,12 @@ int CountValue(const platform::Variant& count);
 // as they stand, odd names included: a lookup finds nothing for a name that cannot stand for an item. A file
 // without a whole entry, an empty one included, gives no entries.
 std::vector<platform::Dictionary> Read(const QByteArray& bytes);
+// The same for the lines of a stream, keeping at most keptBytes as kMaxKeptBytes says.
+std::vector<platform::Dictionary> Read(platform::TextInputStream& lines, qint64 keptBytes = kMaxKeptBytes);
 
-// The entries of the first place that holds a catalogue file that can be read: a regular file of at most
-// kMaxFileBytes. Whatever that file yields, none included, the later places are not looked at. None when no
-// place holds one: a file that cannot be opened or read, is no regular file or is too large counts as missing.
+// The entries of the first place that holds a catalogue file that can be read: a regular file, of any size.
+// Whatever that file yields, none included, the later places are not looked at. None when no place holds one:
+// a file that cannot be opened or is no regular file counts as missing.
 std::optional<std::vector<platform::Dictionary>> ReadFirstUsable(
     const std::vector<std::optional<platform::FolderItem>>& places);
 

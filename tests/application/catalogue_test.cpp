@@ -190,6 +190,31 @@ TEST(CatalogueReadTest, HostileCountsStopAtTheEndOfTheFileOrAtTheCap) {
   EXPECT_EQ(entries[0].Text(QStringLiteral("plistNam")), QStringLiteral("P"));
 }
 
+// The entries are kept in file order while they have room; the entry that finds none and every later one are
+// left out, and reading stops there: a line longer than the room is neither held nor read to its end.
+TEST(CatalogueReadTest, EntriesAreKeptWhileTheyHaveRoom) {
+  const QByteArray file = kMoradex + kQuillet + kMoradex;
+  const QStringList all = ReadDescribed(file);
+  ASSERT_EQ(all.size(), 3);
+  qsizetype kept = 0;
+  for (qint64 room = 0; kept < all.size(); room += 64) {
+    platform::TextInputStream lines(file);
+    const QStringList read = DescribeAll(Catalogue::Read(lines, room));
+    ASSERT_GE(read.size(), kept) << room;
+    ASSERT_EQ(read, all.mid(0, read.size())) << room;
+    kept = read.size();
+  }
+
+  TempTree tree;
+  constexpr qint64 kHuge = qint64{1} << 30;
+  tree.Sparse(QStringLiteral("appList.txt"), kHuge, kMoradex + "Long", "\n" + kQuillet);
+  const qint64 before = platform::FileBytesRead();
+  const auto entries = Catalogue::ReadFirstUsable({tree.Item(QStringLiteral("appList.txt"))});
+  ASSERT_TRUE(entries);
+  EXPECT_EQ(DescribeAll(*entries), QStringList{kMoradexRead});
+  EXPECT_LE(platform::FileBytesRead() - before, Catalogue::kMaxKeptBytes / 2 + platform::kReadChunkBytes);
+}
+
 TEST(CatalogueReadTest, CountValueIsStrictAndCapped) {
   const std::pair<const char*, int> texts[] = {{"2", 2},
                                                {"2.9", 2},
@@ -278,6 +303,19 @@ TEST_F(CataloguePlacesTest, TheBundlesFileWinsOverTheDefaultFolders) {
   EXPECT_TRUE(dialogs->Messages().empty());
 }
 
+// The bundle's file wins whatever its size: it is read a chunk at a time, to its end.
+TEST_F(CataloguePlacesTest, ALargeFileInTheBundleWins) {
+  const QByteArray longLabel(2 * 1024 * 1024, 'L');
+  tree.File(app_test::kLproj + QStringLiteral("/appList.txt"),
+            longLabel + kMoradex.mid(kMoradex.indexOf('\n')) + kQuillet);
+  tree.File(app_test::kDefaultFolder + QStringLiteral("/appList.txt"), kMoradex);
+  EXPECT_TRUE(app.LoadFile());
+  ASSERT_EQ(Globals::gItem.size(), 2u);
+  EXPECT_EQ(Globals::gItem[0].Text(QStringLiteral("appLabel")), QString::fromLatin1(longLabel));
+  EXPECT_EQ(Describe(Globals::gItem[1]), kQuilletRead);
+  EXPECT_TRUE(dialogs->Messages().empty());
+}
+
 TEST_F(CataloguePlacesTest, TheDefaultFolderServesWhenTheBundleHasNoReadableFile) {
   tree.File(app_test::kDefaultFolder + QStringLiteral("/appList.txt"), kQuillet);
   // No Japanese.lproj at all, then a folder and a FIFO in the file's place: none of them can be read.
@@ -351,14 +389,11 @@ TEST_F(CataloguePlacesTest, AnUnreadableFileCountsAsMissing) {
     tree.File(relative, kMoradex);
     ::chmod(QFile::encodeName(tree.Path(relative)).constData(), 0);
   };
-  QByteArray overCap = kMoradex;
-  while (overCap.size() <= Catalogue::kMaxFileBytes) overCap += kMoradex;
   struct Case {
     const char* what;
     std::function<void(const QString&)> make;
   };
   const Case cases[] = {
-      {"over the size cap", [&](const QString& at) { tree.File(at, overCap); }},
       {"a folder", [&](const QString& at) { tree.Folder(at); }},
       {"unreadable", unreadable},
   };
