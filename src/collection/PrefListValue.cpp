@@ -3,6 +3,7 @@
 #include <QString>
 #include <optional>
 
+#include "platform/system/PieceSearch.h"
 #include "platform/system/Scheduler.h"
 
 namespace PrefListValue {
@@ -55,10 +56,15 @@ std::optional<QByteArray> Reference(QByteArrayView name) {
 }  // namespace
 
 QByteArray ValueAfterKey(platform::TextInputStream& lines, const QByteArray& key) {
-  const QString wanted = QString::fromUtf8(key);
+  auto holdsKey = platform::PieceSearch::IgnoringCase(key);
   while (!lines.EndOfFile()) {
-    const auto line = lines.ReadLine(kMaxLineBytes);
-    if (line && QString::fromUtf8(line->bytes).contains(wanted, Qt::CaseInsensitive)) {
+    // The key's line may be of any length: it is searched as it is read, never held.
+    holdsKey.Reset();
+    lines.ReadLinePieces([&](QByteArrayView piece) {
+      holdsKey.Feed(piece);
+      return true;
+    });
+    if (holdsKey.Found()) {
       if (lines.EndOfFile()) return {};
       const auto value = lines.ReadLine(kMaxLineBytes);
       return value ? StringElementOf(value->bytes) : QByteArray();

@@ -242,7 +242,8 @@ TEST(PrefListValueTest, TheValueIsOnTheLineAfterTheFirstKeyLine) {
     QByteArray xml;
     const char* value;
   };
-  // A line longer than a key's or a folder's URL could be is passed over, and is neither.
+  // A value line longer than a folder's URL could be is passed over and gives none; a key's line may be of any
+  // length.
   const QByteArray longLine(PrefListValue::kMaxLineBytes + 1, 'x');
   const Case cases[] = {
       {"<dict>\n<key>prefFolderPath</key>\n<string>file:///a/</string>\n</dict>\n", "file:///a/"},
@@ -256,12 +257,27 @@ TEST(PrefListValueTest, TheValueIsOnTheLineAfterTheFirstKeyLine) {
       {"no key at all\n<string>x</string>", ""},
       {longLine + "\n<key>prefFolderPath</key>\n<string>file:///after/</string>", "file:///after/"},
       {"<key>prefFolderPath</key>" + longLine + "\n<string>x</string>\n<key>prefFolderPath</key>\n<string>y</string>",
-       "y"},
+       "x"},
       {"<key>prefFolderPath</key>\n<string>file:///" + longLine + "</string>\n<string>x</string>", ""},
   };
   for (const Case& c : cases) {
     platform::TextInputStream lines{c.xml};
     EXPECT_EQ(PrefListValue::ValueAfterKey(lines, "prefFolderPath"), QByteArray(c.value)) << c.xml.left(80).data();
+  }
+}
+
+// The key is found in a line of a megabyte, read a chunk at a time, also where it straddles two chunks.
+TEST(PrefListValueTest, TheKeyIsFoundInALineOfAnyLength) {
+  constexpr qsizetype kLine = 1024 * 1024;
+  const QByteArray key = "<key>PrefFolderPATH</key>";
+  for (const qsizetype at : {qsizetype{0}, platform::kReadChunkBytes - 7, kLine - key.size()}) {
+    QByteArray xml = QByteArray(at, ' ') + key;
+    xml += QByteArray(kLine - xml.size(), ' ') + "\n<string>file:///folder/</string>\n";
+    testing_support::TempTree tree;
+    tree.File(QStringLiteral("list.xml"), xml);
+    auto lines = platform::TextInputStream::Open(tree.Item(QStringLiteral("list.xml")));
+    ASSERT_TRUE(lines);
+    EXPECT_EQ(PrefListValue::ValueAfterKey(*lines, "prefFolderPath"), QByteArray("file:///folder/")) << at;
   }
 }
 
