@@ -1,11 +1,13 @@
 """Runs a benchmark program as scripts/bench.sh does, several repetitions, and checks that every repetition found
 work (the report fails otherwise) and that the program kept to its own folders: it leaves nothing in its
 temporary folder or its working folder, and nothing new appears in / or /home, where a fixture whose temporary
-folder was lost would make itself.
+folder was lost would make itself. Run by root, the program runs as nobody, so that a place outside its folders
+refuses it, as it refuses a plain user, instead of taking what it writes there.
 
 Usage: bench_run_test.py PROGRAM [benchmark flags...]
 """
 import os
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -21,14 +23,20 @@ def entries(folder):
 
 
 def main(program, flags):
-    with tempfile.TemporaryDirectory(prefix="tavon-bench-run-") as scratch:
+    drop = os.geteuid() == 0 and shutil.which("setpriv") is not None
+    prefix = ["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"] if drop else []
+    # Where nobody can reach it: the test's own temporary folder may be root's alone.
+    with tempfile.TemporaryDirectory(prefix="tavon-bench-run-", dir="/tmp" if drop else None) as scratch:
         tmp, cwd, out = (os.path.join(scratch, name) for name in ("tmp", "cwd", "out"))
         for folder in (tmp, cwd, out):
             os.mkdir(folder)
+        if drop:
+            for folder in (scratch, tmp, cwd, out):
+                os.chmod(folder, 0o777)
         results = os.path.join(out, os.path.basename(program) + ".json")
         env = dict(os.environ, TMPDIR=tmp, QT_QPA_PLATFORM="offscreen")
         before = {top: entries(top) for top in ("/", "/home")}
-        run = subprocess.run([program, f"--benchmark_out={results}", "--benchmark_out_format=json", *flags],
+        run = subprocess.run([*prefix, program, f"--benchmark_out={results}", "--benchmark_out_format=json", *flags],
                              cwd=cwd, env=env, check=False, capture_output=True, text=True)
         problems = []
         if run.returncode != 0:
