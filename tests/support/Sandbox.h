@@ -93,8 +93,8 @@ class TempFolder {
     QByteArray pattern = base + '/' + QFile::encodeName(prefix) + "-XXXXXX";
     if (base.isEmpty() || ::mkdtemp(pattern.data()) == nullptr) {
       const QByteArray wanted = qEnvironmentVariableIsEmpty("TMPDIR") ? QByteArray("/tmp") : qgetenv("TMPDIR");
-      StopRun("cannot make a temporary folder in \"" + wanted + "\": " +
-              (base.isEmpty() ? QByteArray("no such folder") : QByteArray(std::strerror(errno))) +
+      StopRun("cannot make a temporary folder in \"" + wanted +
+              "\": " + (base.isEmpty() ? QByteArray("no such folder") : QByteArray(std::strerror(errno))) +
               "; the run stops here");
     }
     path_ = pattern;
@@ -192,13 +192,12 @@ class ProcessHome {
  private:
   static std::vector<std::pair<const char*, QString>> Values(const QString& root, bool ownTmp) {
     const QString home = root + QStringLiteral("/home");
-    std::vector<std::pair<const char*, QString>> values = {
-        {"HOME", home},
-        {"XDG_CONFIG_HOME", home + QStringLiteral("/.config")},
-        {"XDG_DATA_HOME", home + QStringLiteral("/.local/share")},
-        {"XDG_CACHE_HOME", home + QStringLiteral("/.cache")},
-        {"XDG_STATE_HOME", home + QStringLiteral("/.local/state")},
-        {"XDG_RUNTIME_DIR", root + QStringLiteral("/runtime")}};
+    std::vector<std::pair<const char*, QString>> values = {{"HOME", home},
+                                                           {"XDG_CONFIG_HOME", home + QStringLiteral("/.config")},
+                                                           {"XDG_DATA_HOME", home + QStringLiteral("/.local/share")},
+                                                           {"XDG_CACHE_HOME", home + QStringLiteral("/.cache")},
+                                                           {"XDG_STATE_HOME", home + QStringLiteral("/.local/state")},
+                                                           {"XDG_RUNTIME_DIR", root + QStringLiteral("/runtime")}};
     if (ownTmp) values.emplace_back("TMPDIR", root + QStringLiteral("/tmp"));
     return values;
   }

@@ -2,7 +2,8 @@
 work (the report fails otherwise) and that the program kept to its own folders: it leaves nothing in its
 temporary folder or its working folder, and nothing new appears in / or /home, where a fixture whose temporary
 folder was lost would make itself. Run by root, the program runs as nobody, so that a place outside its folders
-refuses it, as it refuses a plain user, instead of taking what it writes there.
+refuses it, as it refuses a plain user, instead of taking what it writes there (where nobody can reach the
+program at all, it runs as root, and only the listings of / and /home tell).
 
 Usage: bench_run_test.py PROGRAM [benchmark flags...]
 """
@@ -23,8 +24,12 @@ def entries(folder):
 
 
 def main(program, flags):
-    drop = os.geteuid() == 0 and shutil.which("setpriv") is not None
-    prefix = ["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"] if drop else []
+    prefix = ["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"]
+    # Only where nobody can reach the program: a build kept in root's own folder runs as root.
+    drop = os.geteuid() == 0 and shutil.which("setpriv") is not None and subprocess.run(
+        [*prefix, "test", "-x", program], check=False).returncode == 0
+    if not drop:
+        prefix = []
     # Where nobody can reach it: the test's own temporary folder may be root's alone.
     with tempfile.TemporaryDirectory(prefix="tavon-bench-run-", dir="/tmp" if drop else None) as scratch:
         tmp, cwd, out = (os.path.join(scratch, name) for name in ("tmp", "cwd", "out"))
