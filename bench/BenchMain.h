@@ -13,8 +13,37 @@
 #include <string>
 
 #include "platform/system/Scheduler.h"
+#include "support/Sandbox.h"
 
 namespace bench_main {
+
+// Gives the process a home and a temporary folder of its own for the rest of its life, once: whatever the
+// program or Qt writes without being asked (settings, a font cache, a Trash) and every fixture folder made
+// without a home of its own stay in it. Call it first in main, before the application is made.
+inline void EnterOwnHome() { static const testing_support::ProcessHome home(QStringLiteral("tavon-bench"), true); }
+
+// A home of one benchmark's own, "home" and "tmp" in a fresh temporary folder that goes whole at the end.
+class Home {
+ public:
+  Home() : dir_(QStringLiteral("tavon-bench-home")) {
+    for (const QString& folder : {Path() + QStringLiteral("/.local/share"), Path() + QStringLiteral("/.config"), Tmp()})
+      QDir().mkpath(folder);
+  }
+  QString Path() const { return dir_.Path() + QStringLiteral("/home"); }
+  QString Tmp() const { return dir_.Path() + QStringLiteral("/tmp"); }
+  // HOME, TMPDIR and the XDG folders point into it while the answer lives.
+  testing_support::ScopedHomeEnv Enter() const { return {Path(), Tmp()}; }
+
+ private:
+  testing_support::TempFolder dir_;
+};
+
+// Counts the work a run did under the name. A run that found nothing measured nothing: it fails, whatever its
+// time says.
+inline void CountWork(benchmark::State& state, const char* name, double count) {
+  state.counters[name] = count;
+  if (count <= 0) state.SkipWithError((std::string("the run found nothing: ") + name + " is 0").c_str());
+}
 
 // Writes a file of a fixture, with the folders above it.
 inline void WriteFile(const QString& path, const QByteArray& content) {
@@ -56,6 +85,7 @@ inline double StatusMb(const char* field) {
 // Starts the scheduler on the calling thread, which becomes the main thread, and runs the benchmarks
 // that the command line selects.
 inline int RunBenchmarks(int argc, char** argv) {
+  EnterOwnHome();
   platform::InitScheduler();
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

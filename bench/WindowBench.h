@@ -9,7 +9,6 @@
 
 #include <QApplication>
 #include <QFile>
-#include <QTemporaryDir>
 #include <fstream>
 
 #include "BenchMain.h"
@@ -40,10 +39,8 @@ inline double PeakRssMb() {
 class Setting {
  public:
   Setting() {
-    qputenv("HOME", QFile::encodeName(home_.path()));
-    qputenv("XDG_DATA_HOME", QFile::encodeName(home_.path() + QStringLiteral("/.local/share")));
     platform::SetExecutableFileForTesting(QStringLiteral(TAVON_BUNDLE_EXE));
-    QFile sample(home_.filePath(QStringLiteral("sample.qlt")));
+    QFile sample(home_.Path() + QStringLiteral("/sample.qlt"));
     sample.open(QIODevice::WriteOnly);
     sample.close();
     picture_ = Globals::gMakeListFolIcon(*platform::FolderItem::FromNativePath(sample.fileName()));
@@ -52,11 +49,13 @@ class Setting {
   const platform::Picture& Picture() const { return picture_; }
 
  private:
-  QTemporaryDir home_;
+  const bench_main::Home home_;
+  const testing_support::ScopedHomeEnv env_ = home_.Enter();
   platform::Picture picture_;
 };
 
 inline int Main(int argc, char** argv) {
+  bench_main::EnterOwnHome();
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   return bench_main::RunBenchmarks(argc, argv);
@@ -65,6 +64,7 @@ inline int Main(int argc, char** argv) {
 // The same with the built bundle and its shipped catalogue, as the program reads it, for benchmarks that run the
 // collection worker.
 inline int MainWithShippedCatalogue(int argc, char** argv) {
+  bench_main::EnterOwnHome();
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   platform::SetExecutableFileForTesting(QStringLiteral(TAVON_BUNDLE_EXE));

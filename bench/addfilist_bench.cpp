@@ -8,7 +8,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 #include <algorithm>
 #include <chrono>
 #include <map>
@@ -56,11 +55,10 @@ double Register(const std::vector<platform::FolderItem>& items, std::size_t expe
 // 8,000 items against 2,000, one after the other in every pass, so that the load of a shared machine weighs on
 // both alike; the 2,000 items are held to 50 ms as well.
 void BM_AddFIlist(benchmark::State& state) {
-  QTemporaryDir home;
-  qputenv("HOME", QFile::encodeName(home.path()));
-  qputenv("XDG_DATA_HOME", QFile::encodeName(home.path() + QStringLiteral("/.local/share")));
+  const bench_main::Home home;
+  const auto env = home.Enter();
   std::map<int, std::vector<platform::FolderItem>> items;
-  for (const int count : {2000, 8000}) items[count] = Items(home.path(), count);
+  for (const int count : {2000, 8000}) items[count] = Items(home.Path(), count);
   std::vector<double> small;  // milliseconds of each pass's 2,000 items
   bench_main::MeasureAlternately(
       state, [&] { return Register(items[8000], 8000, state) / 1000; },
@@ -78,6 +76,7 @@ BENCHMARK(BM_AddFIlist)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterati
 }  // namespace
 
 int main(int argc, char** argv) {
+  bench_main::EnterOwnHome();
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   platform::SetExecutableFileForTesting(QStringLiteral(TAVON_BUNDLE_EXE));

@@ -9,7 +9,8 @@
 #include <unistd.h>
 
 #include <QFile>
-#include <QTemporaryDir>
+#include <algorithm>
+#include <climits>
 #include <cstring>
 #include <string>
 
@@ -23,8 +24,8 @@ namespace {
 // A folder of `count` files, every other one named in Japanese, every tenth with type and creator codes.
 class Fixture {
  public:
-  explicit Fixture(int count) {
-    folder_ = QFile::encodeName(dir_.path()) + "/folder";
+  explicit Fixture(int count) : count_(count) {
+    folder_ = dir_.NativePath() + "/folder";
     ::mkdir(folder_.constData(), 0700);
     for (int i = 0; i < count; ++i) {
       const QByteArray number = QByteArray::number(i).rightJustified(5, '0');
@@ -36,10 +37,12 @@ class Fixture {
   }
   const QByteArray& Path() const { return folder_; }
   platform::FolderItem Item() const { return *platform::FolderItem::FromNativeBytes(folder_); }
+  int Count() const { return count_; }
 
  private:
-  QTemporaryDir dir_;
+  const testing_support::TempFolder dir_{QStringLiteral("tavon-bench-folder")};
   QByteArray folder_;
+  int count_;
 };
 
 const Fixture& Walked() {
@@ -52,10 +55,12 @@ const Fixture& Looked() {
   return fixture;
 }
 
-// One pass of the walk's tests over every child: exists, visible, name, extension, folder, package, codes.
-double WalkPass(const platform::FolderItem& folder) {
+// One pass of the walk's tests over every child: exists, visible, name, extension, folder, package, codes. Keeps
+// the fewest children any pass listed.
+double WalkPass(const platform::FolderItem& folder, int& fewest) {
   return bench_main::Seconds([&] {
     const platform::FolderListing children = folder.List();
+    fewest = std::min(fewest, children.Count());
     int listed = 0;
     for (int i = 1; i <= children.Count(); ++i) {
       const auto child = children.ChildAt(i);
@@ -92,21 +97,26 @@ double PlainReaddirFstatatLgetxattr(const QByteArray& folder) {
 void BM_WalkPassOverFolder(benchmark::State& state) {
   const platform::FolderItem folder = Walked().Item();
   const QByteArray& path = Walked().Path();
+  int fewest = INT_MAX;
   bench_main::MeasureAlternately(
-      state, [&] { return WalkPass(folder); }, [&] { return PlainReaddirFstatatLgetxattr(path); });
-  state.SetItemsProcessed(state.iterations() * 10000);
+      state, [&] { return WalkPass(folder, fewest); }, [&] { return PlainReaddirFstatatLgetxattr(path); });
+  state.SetItemsProcessed(state.iterations() * Walked().Count());
+  bench_main::CountWork(state, "items", fewest);
 }
 BENCHMARK(BM_WalkPassOverFolder)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // The yardstick of a lookup that misses: the same reading with plain calls, the exact name asked for first,
-// then every name compared without regard to case.
-double PlainLookupThatMisses(const QByteArray& folder) {
+// then every name compared without regard to case. Keeps the fewest names any reading compared.
+double PlainLookupThatMisses(const QByteArray& folder, int& fewest) {
   return bench_main::Seconds([&] {
     struct stat st {};
     int found = ::fstatat(AT_FDCWD, (folder + "/contents").constData(), &st, AT_SYMLINK_NOFOLLOW) == 0;
-    DIR* dir = ::opendir(folder.constData());
-    while (const dirent* entry = ::readdir(dir)) found += ::strcasecmp(entry->d_name, "contents") == 0;
-    ::closedir(dir);
+    int compared = 0;
+    if (DIR* dir = ::opendir(folder.constData())) {
+      for (; const dirent* entry = ::readdir(dir); ++compared) found += ::strcasecmp(entry->d_name, "contents") == 0;
+      ::closedir(dir);
+    }
+    fewest = std::min(fewest, compared - 2);
     benchmark::DoNotOptimize(found);
   });
 }
@@ -115,6 +125,7 @@ double PlainLookupThatMisses(const QByteArray& folder) {
 void BM_CaseInsensitiveLookupThatMisses(benchmark::State& state) {
   const platform::FolderItem folder = Looked().Item();
   const QByteArray& path = Looked().Path();
+  int fewest = INT_MAX;
   bench_main::MeasureAlternately(
       state,
       [&] {
@@ -123,10 +134,11 @@ void BM_CaseInsensitiveLookupThatMisses(benchmark::State& state) {
           benchmark::DoNotOptimize(child);
         });
       },
-      [&] { return PlainLookupThatMisses(path); });
+      [&] { return PlainLookupThatMisses(path, fewest); });
+  bench_main::CountWork(state, "items", fewest);
 }
 BENCHMARK(BM_CaseInsensitiveLookupThatMisses)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) { return bench_main::RunBenchmarks(argc, argv); }

@@ -1,9 +1,16 @@
 // The list after an automatic collection: groups of child entries built into group rows and expanded by
 // the main window, offscreen (goals: 20 groups of 500 under 50 ms; four times the items at most five
-// times the time). The yardstick adds the same rows, with the same cells, as plain rows at the end; the growth
-// is measured against 20 groups of 500 in the same run. Each pass measures one, then the other.
+// times the time). The yardstick is a plain item model shown by a plain tree view of the list's size, filled
+// with the same rows and cells, each group's children beneath it and expanded, until the view has drawn them;
+// the growth is measured against 20 groups of 500 in the same run. Each pass measures one, then the other.
 
 #include <QAbstractItemModel>
+#include <QHash>
+#include <QIcon>
+#include <QPixmap>
+#include <QStandardItemModel>
+#include <QTreeView>
+#include <optional>
 #include <vector>
 
 #include "WindowBench.h"
@@ -64,21 +71,54 @@ double ListPass(benchmark::State& state, Window1& window, const std::vector<plat
 
 void GetItemDoneAuto(Window1& window) { window.GetItemDoneAuto(); }
 
-// The same rows, added one after the other at the end of the list.
-void PlainRows(Window1& window) {
-  platform::ListBox* list = window.Listbox1();
-  for (const platform::Dictionary& entry : window.pList) {
-    list->AddRow(entry.Text(kFname));
-    const int row = list->LastIndex();
-    list->SetRowPicture(row, entry.Image(kPicture).value_or(platform::Picture{}));
-    list->SetCellType(row, 0, static_cast<int>(entry.Integer(kCellType)));
-    list->SetCellCheck(row, 0, entry.Boolean(kCellCheck));
-    list->SetCell(row, 1, entry.Text(kCell1));
-    list->SetCell(row, 2, entry.Text(kCell2));
-    list->SetCell(row, 4, entry.Text(kCell4));
-    list->SetCell(row, 5, entry.Text(kCell5));
+// The yardstick's view and model, made once, as the window's list is.
+class PlainTree {
+ public:
+  explicit PlainTree(QSize size) {
+    view_.setModel(&model_);
+    view_.resize(size);
+    view_.show();
   }
-}
+
+  // One pass over an empty model; answers the seconds from the entries to the drawn view.
+  double Pass(benchmark::State& state, const std::vector<platform::Dictionary>& entries, int rows) {
+    model_.clear();
+    QCoreApplication::processEvents();
+    const double took = bench_main::Seconds([&] {
+      QHash<qint64, QIcon> icons;
+      QList<QStandardItem*> groups;
+      for (const platform::Dictionary& entry : entries) {
+        auto* name = new QStandardItem(entry.Text(kFname));
+        name->setCheckable(true);
+        name->setCheckState(entry.Boolean(kCellCheck) ? Qt::Checked : Qt::Unchecked);
+        if (entry.HasKey(kCell)) {
+          groups.append(name);
+          continue;
+        }
+        const QImage image = entry.Image(kPicture).value_or(platform::Picture{}).image;
+        auto icon = icons.find(image.cacheKey());
+        if (icon == icons.end()) icon = icons.insert(image.cacheKey(), QIcon(QPixmap::fromImage(image)));
+        name->setIcon(*icon);
+        groups.back()->appendRow({name, new QStandardItem(entry.Text(kCell1)), new QStandardItem(entry.Text(kCell2)),
+                                  new QStandardItem, new QStandardItem(entry.Text(kCell4)),
+                                  new QStandardItem(entry.Text(kCell5))});
+      }
+      model_.setColumnCount(6);
+      model_.invisibleRootItem()->appendRows(groups);
+      view_.expandAll();
+      QCoreApplication::processEvents();
+      benchmark::DoNotOptimize(view_.grab());
+    });
+    int shown = model_.rowCount();
+    for (int row = 0; row < model_.rowCount(); ++row) shown += model_.item(row)->rowCount();
+    if (shown != rows) state.SkipWithError("rows missing from the yardstick");
+    return took;
+  }
+
+ private:
+  QStandardItemModel model_;
+  QTreeView view_;
+};
 
 // The window's list of groups x children, against plain rows of the same entries or, for its growth, against the
 // window's list of 20 groups of 500.
@@ -91,11 +131,12 @@ void ListAgainstYardstick(benchmark::State& state, bool growth) {
   const std::vector<platform::Dictionary> small =
       growth ? CollectionEntries(20, 500, setting.Picture()) : std::vector<platform::Dictionary>{};
   const int rows = groups * (children + 1);
+  std::optional<PlainTree> plain;
+  if (!growth) plain.emplace(window->Listbox1()->NativeHandle()->size());
   bench_main::MeasureAlternately(
       state, [&] { return ListPass(state, *window, entries, rows, GetItemDoneAuto); },
       [&] {
-        return growth ? ListPass(state, *window, small, 20 * 501, GetItemDoneAuto)
-                      : ListPass(state, *window, entries, rows, PlainRows);
+        return growth ? ListPass(state, *window, small, 20 * 501, GetItemDoneAuto) : plain->Pass(state, entries, rows);
       });
   if (growth) {
     bench_main::SetRatioGoal(state, "time", 5);

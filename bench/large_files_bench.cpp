@@ -16,7 +16,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
+#include <algorithm>
+#include <cstdint>
 
 #include "WindowBench.h"
 #include "application/Catalogue.h"
@@ -94,18 +95,12 @@ void WritePreferences(const QString& home, bool large) {
         PlainPrefFile({2}, {folder("Quillet"), folder("Quillet 設定"), large ? none : folder("Quillet 書類")}));
 }
 
-struct Home {
-  QTemporaryDir dir;
-  QString path;
-  Home(int largePackages, bool largePreferences) : path(dir.path() + QStringLiteral("/home")) {
-    WritePackages(path + QStringLiteral("/Applications"), largePackages);
-    WritePreferences(path, largePreferences);
-  }
-  void Enter() const {
-    qputenv("HOME", QFile::encodeName(path));
-    qputenv("TMPDIR", QFile::encodeName(dir.path()));
-    qputenv("XDG_DATA_HOME", QFile::encodeName(path + QStringLiteral("/.local/share")));
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(path + QStringLiteral("/.config")));
+// A home of the run's own: the packages of its Applications, the first `largePackages` with a 64 MB PkgInfo, and
+// the products' preference files.
+struct Home : bench_main::Home {
+  Home(int largePackages, bool largePreferences) {
+    WritePackages(Path() + QStringLiteral("/Applications"), largePackages);
+    WritePreferences(Path(), largePreferences);
   }
 };
 
@@ -150,28 +145,36 @@ Run Search(const std::shared_ptr<Window1>& window, const QString& folder) {
                    platform::FolderItem::FromNativeBytes(QFile::encodeName(folder)));
 }
 
+// The home is the collection's while it runs, and no longer.
 Run Collect(const std::shared_ptr<Window1>& window, const Home& home) {
-  home.Enter();
+  const auto env = home.Enter();
   return RunWorker(window, QStringLiteral("AutoItem"), std::nullopt);
 }
 
 // --- The figures -------------------------------------------------------------------------------------------------
 
 void BM_SearchWithOneLargePkgInfo(benchmark::State& state) {
-  QTemporaryDir dir;
-  const QString ordinary = dir.path() + QStringLiteral("/ordinary");
-  const QString large = dir.path() + QStringLiteral("/large");
+  const testing_support::TempFolder dir(QStringLiteral("tavon-bench-search"));
+  const QString ordinary = dir.Path() + QStringLiteral("/ordinary");
+  const QString large = dir.Path() + QStringLiteral("/large");
   WritePackages(ordinary, 0);
   WritePackages(large, 1);
   const std::shared_ptr<Window1> window = Window1::Instance();
+  // The fewest rows of any run, the yardstick's too: a run that found nothing measured nothing.
+  std::size_t rows = SIZE_MAX;
   bench_main::MeasureAlternately(
       state,
       [&] {
         const Run run = Search(window, large);
-        state.counters["rows"] = static_cast<double>(run.rows);
+        rows = std::min(rows, run.rows);
         return run.seconds;
       },
-      [&] { return Search(window, ordinary).seconds; });
+      [&] {
+        const Run run = Search(window, ordinary);
+        rows = std::min(rows, run.rows);
+        return run.seconds;
+      });
+  bench_main::CountWork(state, "rows", static_cast<double>(rows));
   bench_main::SetRatioGoal(state, "time", kTimeGoal);
 }
 BENCHMARK(BM_SearchWithOneLargePkgInfo)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
@@ -185,19 +188,22 @@ void CollectAgainstYardstick(benchmark::State& state, int largePackages, bool la
   const std::shared_ptr<Window1> window = Window1::Instance();
   double yardstickPeak = 0;
   double figurePeak = 0;
+  std::size_t rows = SIZE_MAX;
   bench_main::MeasureAlternately(
       state,
       [&] {
         const Run run = Collect(window, large);
         figurePeak = std::max(figurePeak, run.peakBeyondStartMb);
-        state.counters["rows"] = static_cast<double>(run.rows);
+        rows = std::min(rows, run.rows);
         return run.seconds;
       },
       [&] {
         const Run base = Collect(window, ordinary);
         yardstickPeak = std::max(yardstickPeak, base.peakBeyondStartMb);
+        rows = std::min(rows, base.rows);
         return base.seconds;
       });
+  bench_main::CountWork(state, "rows", static_cast<double>(rows));
   state.counters["peak_beyond_start_MB"] = figurePeak;
   state.counters["peak_beyond_start_MB.vs"] = yardstickPeak;
   state.counters["peak_above_yardstick_MB"] = figurePeak - yardstickPeak;

@@ -14,7 +14,6 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
 #include <functional>
@@ -50,12 +49,6 @@ constexpr int kItems = kFiles + kFolders;
 // A home of the benchmark's own, so that neither the real home nor the real Trash is touched.
 class Home {
  public:
-  Home() : path_(dir_.path() + QStringLiteral("/home")) {
-    QDir().mkpath(path_);
-    qputenv("HOME", QFile::encodeName(path_));
-    qputenv("XDG_DATA_HOME", QFile::encodeName(path_ + QStringLiteral("/.local/share")));
-  }
-
   QString Preferences() const { return path_ + QStringLiteral("/Library/Preferences/Quillet"); }
   QString Support() const { return path_ + QStringLiteral("/Library/Application Support/Quillet"); }
   QString Trash() const { return path_ + QStringLiteral("/.local/share/Trash"); }
@@ -100,8 +93,9 @@ class Home {
     if (file.open(QIODevice::WriteOnly)) file.write(content);
   }
 
-  QTemporaryDir dir_;
-  QString path_;
+  const bench_main::Home home_;
+  const testing_support::ScopedHomeEnv env_ = home_.Enter();
+  const QString path_ = home_.Path();
 };
 
 // Runs the event loop, which lets the workers run, until the condition holds; false when the time ran out.
@@ -289,6 +283,7 @@ BENCHMARK(BM_Removal200)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterat
 }  // namespace
 
 int main(int argc, char** argv) {
+  bench_main::EnterOwnHome();
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   platform::SetExecutableFileForTesting(QStringLiteral(TAVON_BUNDLE_EXE));

@@ -130,6 +130,8 @@ void BM_WorkerYieldTwoRunnable(benchmark::State& state) {
   };
   state.counters["switch_free_yield_ns"] = perYield(0);
   state.counters["switch_free_yield_ns.vs"] = perYield(1);
+  // A figure with no batch behind it is no figure.
+  if (switchFreeYields[0] == 0 || switchFreeYields[1] == 0) state.SkipWithError("no batch ran without a switch");
 }
 BENCHMARK(BM_WorkerYieldTwoRunnable)->UseManualTime()->Iterations(20);
 

@@ -1,7 +1,8 @@
 // The folder search over generated trees, each against its yardstick, measured alternately in the same run:
 // - a tree of 200,000 entries (folders of 10 to 50 children, 6 levels, a few percent of the files with
-//   FinderInfo, a few hundred matches) against a plain walk that makes the same system calls (goal: at most 1.5
-//   times), with the memory the search takes beyond its rows (goal: at most 100 MB);
+//   FinderInfo, two percent application packages whose PkgInfo holds a code, a few hundred matches) against a
+//   plain walk that makes the same system calls (goal: at most 1.5 times), with the memory the search takes
+//   beyond its rows (goal: at most 100 MB);
 // - the time from the stop request to the worker's end while it walks (goal: under 50 ms; no yardstick);
 // - a flat folder of 100,000 files against one of 50,000 (goal: at most 2.2 times);
 // - a tree where 10 links reach the same 20,000-entry folder against the same tree without the links (goal: at
@@ -10,6 +11,7 @@
 #include <benchmark/benchmark.h>
 #include <dirent.h>
 #include <fcntl.h>
+#include <strings.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/xattr.h>
@@ -18,8 +20,8 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QTemporaryDir>
 #include <QThread>
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
@@ -56,28 +58,44 @@ void MakeFile(const std::string& path, std::mt19937& random) {
   }
 }
 
+// An application package; one in five carries the code of a catalogue application.
+void MakePackage(const std::string& path, std::mt19937& random) {
+  ::mkdir(path.c_str(), 0755);
+  ::mkdir((path + "/Contents").c_str(), 0755);
+  const std::string code = random() % 5 == 0 ? "APPLqZw5" : "APPLv" + std::to_string(random() % 1000);
+  const int fd = ::open((path + "/Contents/PkgInfo").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+  if (fd >= 0) {
+    benchmark::DoNotOptimize(::write(fd, code.data(), code.size()));
+    ::close(fd);
+  }
+}
+
 void Fill(const std::string& folder, int level, int& count, std::mt19937& random, int limit = kTreeEntries) {
   const int children = 10 + static_cast<int>(random() % 41);
   for (int i = 0; i < children && count < limit; ++i) {
     const std::string path = folder + "/item" + std::to_string(i);
     ++count;
-    if (level < 6 && random() % 4 == 0) {
+    // A quarter are folders where the depth allows, two in a hundred packages, the rest files.
+    const auto draw = random() % 100;
+    if (level < 6 && draw < 25) {
       ::mkdir(path.c_str(), 0755);
       Fill(path, level + 1, count, random, limit);
+    } else if (draw >= 98) {
+      MakePackage(path + ".app", random);
     } else {
       MakeFile(path, random);
     }
   }
 }
 
-const QTemporaryDir& Scratch() {
-  static QTemporaryDir dir;
+const testing_support::TempFolder& Scratch() {
+  static const testing_support::TempFolder dir(QStringLiteral("tavon-bench-search"));
   return dir;
 }
 
 const std::string& Tree() {
   static const std::string root = [] {
-    const std::string path = QFile::encodeName(Scratch().path()).toStdString() + "/tree";
+    const std::string path = Scratch().NativePath().toStdString() + "/tree";
     ::mkdir(path.c_str(), 0755);
     std::mt19937 random(1);
     int count = 0;
@@ -93,7 +111,7 @@ const std::string& Tree() {
 }
 
 std::string Flat(int files) {
-  const std::string path = QFile::encodeName(Scratch().path()).toStdString() + "/flat" + std::to_string(files);
+  const std::string path = Scratch().NativePath().toStdString() + "/flat" + std::to_string(files);
   if (::mkdir(path.c_str(), 0755) == 0) {
     std::mt19937 random(2);
     for (int i = 0; i < files; ++i) MakeFile(path + "/file" + std::to_string(random()), random);
@@ -103,8 +121,7 @@ std::string Flat(int files) {
 
 // A folder "shared" of 20,000 entries and, when `links`, ten links to it beside it.
 std::string SharedTree(bool links) {
-  const std::string path =
-      QFile::encodeName(Scratch().path()).toStdString() + (links ? "/shared-linked" : "/shared-plain");
+  const std::string path = Scratch().NativePath().toStdString() + (links ? "/shared-linked" : "/shared-plain");
   if (::mkdir(path.c_str(), 0755) == 0) {
     const std::string shared = path + "/shared";
     ::mkdir(shared.c_str(), 0755);
@@ -149,6 +166,13 @@ double SearchSeconds(const std::shared_ptr<Window1>& window, const std::string& 
   });
 }
 
+// The same, keeping the fewest rows that any search found.
+double SearchSeconds(const std::shared_ptr<Window1>& window, const std::string& folder, std::size_t& fewestRows) {
+  const double took = SearchSeconds(window, folder);
+  fewestRows = std::min(fewestRows, window->pList.size());
+  return took;
+}
+
 // The FinderInfo of a child of an open folder: relative to the folder where the system can (getxattrat, Linux
 // 6.13 and later, call number 464 on every architecture), else by the child's path.
 void FinderInfoAt(int fd, const char* name, const std::string& path) {
@@ -165,10 +189,25 @@ void FinderInfoAt(int fd, const char* name, const std::string& path) {
   benchmark::DoNotOptimize(::lgetxattr(path.c_str(), platform::kFinderInfoAttribute, info, sizeof info));
 }
 
+// The head of a package's PkgInfo, read relative to the open folder that holds the package.
+void PkgInfoAt(int fd, const char* name) {
+  const std::string path = std::string(name) + "/Contents/PkgInfo";
+  const int file = ::openat(fd, path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (file < 0) return;
+  char head[Globals::kMaxPkgInfoLineBytes + 1];
+  benchmark::DoNotOptimize(::read(file, head, sizeof head));
+  ::close(file);
+}
+
+bool IsPackageName(const char* name) {
+  const std::size_t length = std::strlen(name);
+  return length > 4 && ::strcasecmp(name + length - 4, ".app") == 0;
+}
+
 // The same reading as the search's walk with plain system calls: each folder opened relative to its parent and
 // read, then for each entry one reading of its FinderInfo relative to the open folder (an fstatat only where the
-// listing does not tell the entry's type); folders entered, links not followed. `path` is the folder's path on
-// entry and again on return. Answers the entries seen.
+// listing does not tell the entry's type), and for a package one reading of its PkgInfo's head; folders entered,
+// packages and links not. `path` is the folder's path on entry and again on return. Answers the entries seen.
 long PlainWalk(int parentFd, const char* name, std::string& path) {
   const int fd = ::openat(parentFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return 0;
@@ -192,7 +231,11 @@ long PlainWalk(int parentFd, const char* name, std::string& path) {
     FinderInfoAt(fd, entry->d_name, path);
     path.resize(length);
     ++seen;
-    if (folder) folders.emplace_back(entry->d_name);
+    if (folder && IsPackageName(entry->d_name)) {
+      PkgInfoAt(fd, entry->d_name);
+    } else if (folder) {
+      folders.emplace_back(entry->d_name);
+    }
   }
   for (const std::string& child : folders) {
     path.append("/").append(child);
@@ -207,14 +250,13 @@ void BM_SearchTree(benchmark::State& state) {
   const std::string root = Tree();
   const std::shared_ptr<Window1> window = Window1::Instance();
   double beyondRowsMb = 0;
-  std::size_t rows = 0;
+  std::size_t rows = SIZE_MAX;
   bench_main::MeasureAlternately(
       state,
       [&] {
         const double before = StatusMb("VmRSS:");
         ResetPeakRss();
-        const double search = SearchSeconds(window, root);
-        rows = window->pList.size();
+        const double search = SearchSeconds(window, root, rows);
         // The rows stay; what the walk took on top of them is gone again by the end, so the peak shows it.
         beyondRowsMb = std::max(beyondRowsMb, StatusMb("VmHWM:") - before);
         return search;
@@ -224,7 +266,7 @@ void BM_SearchTree(benchmark::State& state) {
         return Seconds([&] { benchmark::DoNotOptimize(PlainWalk(AT_FDCWD, root.c_str(), path)); });
       });
   bench_main::SetRatioGoal(state, "time", 1.5);
-  state.counters["rows"] = static_cast<double>(rows);
+  bench_main::CountWork(state, "rows", static_cast<double>(rows));
   state.counters["peak_beyond_start_MB"] = beyondRowsMb;
   bench_main::SetGoal(state, "peak_beyond_start_MB", 100);
 }
@@ -256,9 +298,11 @@ void BM_FlatFolder(benchmark::State& state) {
   const std::string large = Flat(100000);
   const std::string small = Flat(50000);
   const std::shared_ptr<Window1> window = Window1::Instance();
+  std::size_t rows = SIZE_MAX;
   bench_main::MeasureAlternately(
-      state, [&] { return SearchSeconds(window, large); }, [&] { return SearchSeconds(window, small); });
+      state, [&] { return SearchSeconds(window, large, rows); }, [&] { return SearchSeconds(window, small, rows); });
   bench_main::SetRatioGoal(state, "time", 2.2);
+  bench_main::CountWork(state, "rows", static_cast<double>(rows));
 }
 BENCHMARK(BM_FlatFolder)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
@@ -266,10 +310,11 @@ void BM_LinksToOneFolder(benchmark::State& state) {
   const std::string plain = SharedTree(false);
   const std::string linked = SharedTree(true);
   const std::shared_ptr<Window1> window = Window1::Instance();
+  std::size_t rows = SIZE_MAX;
   bench_main::MeasureAlternately(
-      state, [&] { return SearchSeconds(window, linked); }, [&] { return SearchSeconds(window, plain); });
+      state, [&] { return SearchSeconds(window, linked, rows); }, [&] { return SearchSeconds(window, plain, rows); });
   bench_main::SetRatioGoal(state, "time", 1.2);
-  state.counters["rows"] = static_cast<double>(window->pList.size());
+  bench_main::CountWork(state, "rows", static_cast<double>(rows));
 }
 BENCHMARK(BM_LinksToOneFolder)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 

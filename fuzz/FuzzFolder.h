@@ -1,10 +1,9 @@
-// A private folder for the targets that read what they are fed from disk: made once per process under /tmp,
-// removed at exit, and named by HOME and the XDG variables so that no code under test reaches the real home
-// or the real Trash.
+// A private folder for the targets that read what they are fed from disk: made once per process in the
+// temporary folder, removed at exit, and named by HOME, the XDG variables and TMPDIR until then, so that no code
+// under test reaches the real home or the real Trash.
 #pragma once
 
 #include <fcntl.h>
-#include <ftw.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,21 +12,13 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/system/FolderItem.h"
+#include "support/Sandbox.h"
 
 namespace fuzzfolder {
-
-inline std::string& Root() {
-  static std::string root;
-  return root;
-}
-
-inline int RemoveEntry(const char* path, const struct stat*, int, struct FTW*) { return ::remove(path); }
-
-inline void RemoveRoot() {
-  if (!Root().empty()) ::nftw(Root().c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
-}
 
 // A broken expectation ends the run, so the fuzzer keeps the input that broke it.
 inline void Require(bool condition) {
@@ -38,21 +29,34 @@ inline void MakeFolder(const std::string& path) {
   if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) std::abort();
 }
 
-// Makes the folder and points HOME, XDG_DATA_HOME, XDG_CONFIG_HOME and TMPDIR into it; answers its path.
-inline const std::string& Init() {
-  if (!Root().empty()) return Root();
-  char pattern[] = "/tmp/tavon-fuzz-XXXXXX";
-  if (::mkdtemp(pattern) == nullptr) std::abort();
-  Root() = pattern;
-  std::atexit(RemoveRoot);
-  for (const char* name : {"/home", "/home/.local", "/home/.local/share", "/home/.config", "/tmp"}) {
-    MakeFolder(Root() + name);
+// The folder with home/.local/share, home/.config and tmp, and the variables pointing into it, for the life of
+// the process.
+class Folder {
+ public:
+  Folder() : root_(dir_.NativePath().toStdString()), envs_(Values(dir_.Path())) {
+    for (const char* name : {"/home", "/home/.local", "/home/.local/share", "/home/.config", "/tmp"}) {
+      MakeFolder(root_ + name);
+    }
   }
-  ::setenv("HOME", (Root() + "/home").c_str(), 1);
-  ::setenv("XDG_DATA_HOME", (Root() + "/home/.local/share").c_str(), 1);
-  ::setenv("XDG_CONFIG_HOME", (Root() + "/home/.config").c_str(), 1);
-  ::setenv("TMPDIR", (Root() + "/tmp").c_str(), 1);
-  return Root();
+  const std::string& Root() const { return root_; }
+
+ private:
+  static std::vector<std::pair<const char*, QString>> Values(const QString& root) {
+    return {{"HOME", root + QStringLiteral("/home")},
+            {"XDG_DATA_HOME", root + QStringLiteral("/home/.local/share")},
+            {"XDG_CONFIG_HOME", root + QStringLiteral("/home/.config")},
+            {"TMPDIR", root + QStringLiteral("/tmp")}};
+  }
+
+  const testing_support::TempFolder dir_{QStringLiteral("tavon-fuzz")};
+  const std::string root_;
+  const testing_support::ScopedEnvs envs_;
+};
+
+// Makes the folder on first use and answers its path.
+inline const std::string& Init() {
+  static const Folder folder;
+  return folder.Root();
 }
 
 // The package <home>/<name> with its Contents folder; answers the package's path.

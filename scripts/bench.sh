@@ -1,7 +1,8 @@
 #!/bin/sh
 # Builds Release and runs every benchmark, three repetitions each; prints one line per figure: its name, its
-# median, its yardstick measured alternately with it in the same run, the ratio and its goal (scripts/
-# bench_report.py). Usage: sh scripts/bench.sh [benchmark-name...]
+# median (a peak memory's largest repetition), its yardstick measured alternately with it in the same run, the
+# ratio and its goal (scripts/bench_report.py). Fails when a benchmark failed or found nothing.
+# Usage: sh scripts/bench.sh [benchmark-name...]
 set -eu
 cd "$(dirname "$0")/.."
 sh scripts/deps.sh
@@ -17,9 +18,10 @@ export QT_QPA_PLATFORM=offscreen
 status=0
 for name in $names; do
   echo "Running $name" >&2
-  "build/rel/bench/$name" --benchmark_repetitions=3 --benchmark_report_aggregates_only=true \
+  "build/rel/bench/$name" --benchmark_repetitions=3 --benchmark_display_aggregates_only=true \
     --benchmark_out="$out/$name.json" --benchmark_out_format=json >"$out/$name.log" 2>&1 ||
     { tail -n 20 "$out/$name.log" >&2; status=1; }
 done
-python3 scripts/bench_report.py "$out"/*.json
+# Every repetition stays in the results: the report takes a peak's largest.
+python3 scripts/bench_report.py "$out"/*.json || status=1
 exit $status

@@ -1,37 +1,68 @@
 """Prints one line per figure from Google Benchmark JSON files, one file per benchmark program.
 
-Medians of the repetitions are read. A benchmark's time is a figure, and so is each of its counters whose name ends
-in a unit (_ms, _ns, _MB). Beside a figure X the benchmark may set these counters, which its line prints:
+Each figure is the median of the repetitions, but a peak-memory figure (a counter whose name begins with "peak")
+is the largest: the first pass may well be the one that needs the most. A benchmark's time is a figure, and so is
+each of its counters whose name ends in a unit (_ms, _ns, _MB). Beside a figure X the benchmark may set these
+counters, which its line prints:
 - "X.vs": its yardstick, measured in the same run, alternately with the figure;
-- "X.ratio": the ratio of the figure to its yardstick measured in the run (else the medians' ratio is printed);
+- "X.ratio": the ratio of the figure to its yardstick measured in the run (else the figures' ratio is printed);
 - "X.goal": the most the figure may be;
 - "X.ratio.goal": the most the ratio may be.
 For the time, X is "time" and these values are in seconds. A figure without a yardstick or a goal says so.
+
+A benchmark fails when any repetition reports an error, or counts no work: a "rows", "items" or "registered"
+counter of 0 means that the run found nothing, and its figures measured nothing. The script then exits with 1.
 """
 import json
 import os
 import re
+import statistics
 import sys
 
 SCALE = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}
 UNITS = ("_ms", "_ns", "_MB")
+WORK = ("rows", "items", "registered")
 # What the run name repeats of the benchmark's registration.
 NOISE = re.compile(r"/(iterations:\d+|repeats:\d+|min_time:[0-9.]+|manual_time|real_time)")
 
 
-def medians(path):
-    """The median run of each benchmark in the file (its only run when it was not repeated)."""
-    runs = {}
+def repetitions(path):
+    """The repetitions of each benchmark in the file, in order; a file that holds only aggregates gives its
+    median as the one repetition."""
+    runs, medians = {}, {}
     with open(path, encoding="utf-8") as f:
         for b in json.load(f).get("benchmarks", []):
             name = b["run_name"]
-            if b.get("error_occurred"):
-                runs[name] = dict(b, failed=True)
-            elif b.get("run_type") != "aggregate":
-                runs.setdefault(name, b)
-            elif b.get("aggregate_name") == "median" and not runs.get(name, {}).get("failed"):
-                runs[name] = b
+            if b.get("run_type") != "aggregate":
+                runs.setdefault(name, []).append(b)
+            elif b.get("aggregate_name") == "median" or b.get("error_occurred"):
+                medians.setdefault(name, []).append(b)
+    for name, found in medians.items():
+        runs.setdefault(name, found)
     return runs
+
+
+def failure(reps):
+    """Why the benchmark failed, or None."""
+    for index, b in enumerate(reps, 1):
+        where = f" (repetition {index} of {len(reps)})" if len(reps) > 1 else ""
+        if b.get("error_occurred"):
+            return b.get("error_message", "") + where
+        for key in WORK:
+            if key in b and b[key] <= 0:
+                return f"the run found nothing: {key} is 0{where}"
+    return None
+
+
+def combined(reps):
+    """One value per field: the median of the repetitions, the largest for peak memory."""
+    out = dict(reps[0])
+    for key, value in reps[0].items():
+        values = [b[key] for b in reps if isinstance(b.get(key), (int, float)) and not isinstance(b[key], bool)]
+        if len(values) != len(reps) or isinstance(value, bool):
+            continue
+        out[key] = max(values) if key.startswith("peak") else statistics.median(values)
+    return out
 
 
 def number(value, unit=""):
@@ -65,26 +96,37 @@ def is_figure(key, b):
 
 
 def lines(program, runs):
-    for name, b in runs.items():
+    """The report's lines and whether every benchmark succeeded."""
+    ok = True
+    out = []
+    for name, reps in runs.items():
         shown = f"{program}: {NOISE.sub('', name)}"
-        if b.get("failed"):
-            yield f"{shown}  FAILED: {b.get('error_message', '')}"
+        why = failure(reps)
+        if why is not None:
+            out.append(f"{shown}  FAILED: {why}")
+            ok = False
             continue
+        b = combined(reps)
         unit = b.get("time_unit", "ns")
         seconds = {k: b[k] / SCALE[unit] for k in ("time.vs", "time.goal") if k in b}
-        yield f"{shown}  " + figure_line(b["real_time"], unit, seconds.get("time.vs"), b.get("time.ratio"),
-                                        seconds.get("time.goal"), b.get("time.ratio.goal"))
+        out.append(f"{shown}  " + figure_line(b["real_time"], unit, seconds.get("time.vs"), b.get("time.ratio"),
+                                             seconds.get("time.goal"), b.get("time.ratio.goal")))
         for key in (k for k in b if is_figure(k, b)):
-            yield f"{shown} {key}  " + figure_line(b[key], "", b.get(key + ".vs"), b.get(key + ".ratio"),
-                                                  b.get(key + ".goal"), b.get(key + ".ratio.goal"))
+            out.append(f"{shown} {key}  " + figure_line(b[key], "", b.get(key + ".vs"), b.get(key + ".ratio"),
+                                                       b.get(key + ".goal"), b.get(key + ".ratio.goal")))
+    return out, ok
 
 
 def main(paths):
+    ok = True
     for path in paths:
         program = os.path.splitext(os.path.basename(path))[0]
-        for line in lines(program, medians(path)):
+        found, fine = lines(program, repetitions(path))
+        for line in found:
             print(line)
+        ok = ok and fine
+    return 0 if ok else 1
 
 
 if __name__ == "__main__":
-    main(sys.argv[1:])
+    sys.exit(main(sys.argv[1:]))

@@ -6,12 +6,14 @@
 #include <QMenu>
 #include <QRegularExpression>
 #include <QTest>
+#include <optional>
 
 #include "AppTestKit.h"
 #include "application/App.h"
 #include "application/MenuBar1.h"
 #include "platform/ui/ScriptedDialogs.h"
 #include "support/HangLimit.h"
+#include "support/Sandbox.h"
 
 using platform::DialogButton;
 using platform::ScriptedDialogs;
@@ -165,12 +167,13 @@ TEST_F(HelpTest, TheDesktopOpenersExitDecides) {
   Bundled(kReadMe);
   platform::SetDesktopOpenerForTesting(nullptr);
   const QByteArray oldPath = qgetenv("PATH");
+  std::optional<testing_support::ScopedEnv> path;
   for (const int exitCode : {0, 3}) {
     dialogs->ClearEvents();
     const QString marker = tree.Path(QStringLiteral("ran-%1").arg(exitCode));
     tree.Script(QStringLiteral("bin%1/xdg-open").arg(exitCode),
                 "echo \"$1\" > '" + QFile::encodeName(marker) + "'; exit " + QByteArray::number(exitCode) + "\n");
-    qputenv("PATH", QFile::encodeName(tree.Path(QStringLiteral("bin%1").arg(exitCode))) + ':' + oldPath);
+    path.emplace("PATH", QFile::encodeName(tree.Path(QStringLiteral("bin%1").arg(exitCode))) + ':' + oldPath);
     app.LaunchReadme();
     EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(marker); }, testing_support::kHangLimitMs));
     if (exitCode != 0) {
@@ -181,7 +184,6 @@ TEST_F(HelpTest, TheDesktopOpenersExitDecides) {
       EXPECT_TRUE(dialogs->EventsOf(ScriptedDialogs::Kind::MessageBox).empty());
     }
   }
-  qputenv("PATH", oldPath);
 }
 
 // The text of an RTF document as a reader shows it: each \\uN escape as its character (its one stand-in character

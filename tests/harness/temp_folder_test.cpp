@@ -9,6 +9,7 @@
 
 namespace {
 
+using testing_support::ScopedEnv;
 using testing_support::TempTree;
 
 bool Exists(const QByteArray& path) {
@@ -39,6 +40,21 @@ TEST(TempFolderTest, GoesWholeWhateverATestLeftInIt) {
   }
   EXPECT_FALSE(Exists(root)) << root.toStdString();
   EXPECT_TRUE(Exists(kept));
+}
+
+// A temporary folder that cannot be made stops the run, saying where: a fixture would otherwise go on from an
+// empty root and make its home at "/home".
+TEST(TempFolderDeathTest, AFolderThatCannotBeMadeStopsTheRun) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const TempTree outside;
+  const QByteArray missing = QFile::encodeName(outside.Path(QStringLiteral("missing")));
+  const auto fixture = [&] {
+    const ScopedEnv tmp("TMPDIR", missing);
+    const TempTree tree;
+    std::exit(tree.Root().isEmpty() ? 2 : 0);
+  };
+  EXPECT_EXIT(fixture(), ::testing::ExitedWithCode(1), "cannot make a temporary folder in \".*/missing\"");
+  EXPECT_FALSE(Exists(missing));
 }
 
 }  // namespace

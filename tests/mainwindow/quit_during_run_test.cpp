@@ -31,17 +31,9 @@ using window_test::WaitFor;
 constexpr std::chrono::milliseconds kScriptLimit{3000};
 
 // Puts a folder of stand-in commands first on PATH for the life of the object.
-class ScopedPath {
+class ScopedPath : public testing_support::ScopedEnv {
  public:
-  explicit ScopedPath(const QString& folder) : saved_(qgetenv("PATH")) {
-    qputenv("PATH", QFile::encodeName(folder) + ':' + saved_);
-  }
-  ~ScopedPath() { qputenv("PATH", saved_); }
-  ScopedPath(const ScopedPath&) = delete;
-  ScopedPath& operator=(const ScopedPath&) = delete;
-
- private:
-  QByteArray saved_;
+  explicit ScopedPath(const QString& folder) : ScopedEnv("PATH", QFile::encodeName(folder) + ':' + qgetenv("PATH")) {}
 };
 
 class QuitDuringRunTest : public toolbar_test::ToolbarFixture {
@@ -172,7 +164,6 @@ void PrintTo(const RemovalCase& c, std::ostream* out) { *out << c.name; }
 class RemovalFixture : public QuitDuringRunTest {
  protected:
   RemovalFixture() {
-    qputenv("MARKS", QFile::encodeName(marks_));
     for (const char* name : {"One", "Two", "Three", "Four"}) {
       const QString folder = QStringLiteral("home/Library/Preferences/") + QString::fromLatin1(name);
       tree_.File(folder + QStringLiteral("/settings"), name);
@@ -239,6 +230,7 @@ class RemovalFixture : public QuitDuringRunTest {
   }
 
   QString marks_ = tree_.Folder(QStringLiteral("marks"));
+  const testing_support::ScopedEnv marksEnv_{"MARKS", QFile::encodeName(marks_)};
   ScopedPath path_{tree_.Folder(QStringLiteral("bin"))};
   std::vector<platform::FolderItem> items_;
 };

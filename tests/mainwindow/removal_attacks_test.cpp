@@ -11,6 +11,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <optional>
+#include <utility>
+#include <vector>
 
 #include "mainwindow/ToolbarTestSupport.h"
 #include "mainwindow/Window1Texts.h"
@@ -338,15 +341,15 @@ TEST_F(RemovalAttackTest, AFolderSwappedForALinkDuringTheRemovalIsNotFollowed) {
       "swap() { mv -- \"$1\" \"$1.was\" && ln -s -- \"$2\" \"$1\"; }\n"
       "[ \"$1\" = \"$BEFORE_RUN_OF\" ] && swap \"$BEFORE_FOLDER\" \"$BEFORE_TARGET\"",
       "[ \"$1\" = \"$AFTER_RUN_OF\" ] && swap \"$AFTER_FOLDER\" \"$AFTER_TARGET\"");
-  const std::pair<const char*, QString> settings[] = {
-      {"AFTER_RUN_OF", first.NativePath() + QLatin1Char('/')},
-      {"AFTER_FOLDER", Home(QStringLiteral("Projects/Old"))},
-      {"AFTER_TARGET", Home(QString())},
-      {"BEFORE_RUN_OF", third.NativePath() + QLatin1Char('/')},
-      {"BEFORE_FOLDER", Home(QStringLiteral("Projects/Keep"))},
-      {"BEFORE_TARGET", Home(QStringLiteral("Work"))},
-  };
-  for (const auto& [name, value] : settings) qputenv(name, QFile::encodeName(value));
+  std::optional<testing_support::ScopedEnvs> hooks(std::in_place,
+                                                   std::vector<std::pair<const char*, QString>>{
+                                                       {"AFTER_RUN_OF", first.NativePath() + QLatin1Char('/')},
+                                                       {"AFTER_FOLDER", Home(QStringLiteral("Projects/Old"))},
+                                                       {"AFTER_TARGET", Home(QString())},
+                                                       {"BEFORE_RUN_OF", third.NativePath() + QLatin1Char('/')},
+                                                       {"BEFORE_FOLDER", Home(QStringLiteral("Projects/Keep"))},
+                                                       {"BEFORE_TARGET", Home(QStringLiteral("Work"))},
+                                                   });
 
   List(*window, [&](Thread1& t) {
     window_test::AppendGroup(*t.pWin1, QStringLiteral("Products"), {{first, "AS"}, {second, "DD"}, {third, "DD"}});
@@ -355,7 +358,7 @@ TEST_F(RemovalAttackTest, AFolderSwappedForALinkDuringTheRemovalIsNotFollowed) {
   const QStringList documents = testing_support::HomeListing(Home(QStringLiteral("Documents")));
   const QStringList work = testing_support::HomeListing(Home(QStringLiteral("Work")));
   Remove(*window);
-  for (const auto& [name, value] : settings) qunsetenv(name);
+  hooks.reset();
 
   EXPECT_EQ(window_test::TrashedPaths(), QStringList{first.NativePath()});
   EXPECT_EQ(testing_support::HomeListing(Home(QStringLiteral("Documents"))), documents);

@@ -9,6 +9,7 @@
 #include <QThread>
 #include <functional>
 #include <iterator>
+#include <optional>
 
 #include "platform/system/Bundle.h"
 #include "platform/system/Process.h"
@@ -208,17 +209,16 @@ class RealScriptsTest : public ScriptsTest {
   // removes itself, so that whatever the script runs after is the real mv.
   void MvThatFirst(const QByteArray& action) {
     tree.Script(QStringLiteral("bin/mv"), "rm -f -- \"$0\"\n" + action + "\nexec /bin/mv \"$@\"\n");
-    savedPath = qgetenv("PATH");
-    qputenv("PATH", QFile::encodeName(tree.Path(QStringLiteral("bin"))) + ':' + savedPath);
+    if (!mvFirst) mvFirst.emplace("PATH", QFile::encodeName(tree.Path(QStringLiteral("bin"))) + ':' + qgetenv("PATH"));
   }
   void TearDown() override {
-    if (!savedPath.isNull()) qputenv("PATH", savedPath);
+    mvFirst.reset();
     ScriptsTest::TearDown();
   }
 
   TempTree tree;
   testing_support::ScopedHome home{tree};
-  QByteArray savedPath;
+  std::optional<testing_support::ScopedEnv> mvFirst;
 };
 
 TEST_F(RealScriptsTest, DeleteFolderItemMovesItemsToTheTrashAndALinkAsTheLink) {
@@ -372,8 +372,8 @@ TEST_F(RealScriptsTest, DeleteFolderItemMovesOnlyTheItemItChecked) {
   const QString item = tree.File(QStringLiteral("work/a/item"), "mine");
   const QString theirs = tree.File(QStringLiteral("other/a/item"), "theirs");
   MvThatFirst("/bin/mv \"$WORK\" \"$WORK.old\" && ln -s \"$OTHER\" \"$WORK\"");
-  qputenv("WORK", QFile::encodeName(tree.Path(QStringLiteral("work"))));
-  qputenv("OTHER", QFile::encodeName(tree.Path(QStringLiteral("other"))));
+  const testing_support::ScopedEnv work("WORK", QFile::encodeName(tree.Path(QStringLiteral("work"))));
+  const testing_support::ScopedEnv other("OTHER", QFile::encodeName(tree.Path(QStringLiteral("other"))));
   EXPECT_EQ(Delete(item, Judged(item)), 0);
   EXPECT_FALSE(Exists(tree.Path(QStringLiteral("work.old/a/item"))));
   EXPECT_EQ(Content(theirs), "theirs");
@@ -381,13 +381,12 @@ TEST_F(RealScriptsTest, DeleteFolderItemMovesOnlyTheItemItChecked) {
 
   const QString second = tree.File(QStringLiteral("next/item"), "mine");
   MvThatFirst("/bin/mv \"$ITEM\" \"$ITEM.moved\" && printf decoy >\"$ITEM\"");
-  qputenv("ITEM", QFile::encodeName(second));
+  const testing_support::ScopedEnv itemPath("ITEM", QFile::encodeName(second));
   EXPECT_EQ(Delete(second, Judged(second)), 3);
   EXPECT_EQ(Content(second), "decoy");
   EXPECT_EQ(Content(second + QStringLiteral(".moved")), "mine");
   EXPECT_EQ(Trashed(), QStringList{item});
   EXPECT_EQ(TrashEntries(), (QStringList{QStringLiteral("files/item"), QStringLiteral("info/item.trashinfo")}));
-  for (const char* name : {"WORK", "OTHER", "ITEM"}) qunsetenv(name);
 }
 
 // A Trash that cannot take the info file takes nothing: the run stops at once and leaves no info file.
@@ -621,14 +620,12 @@ class RevealTest : public RealScriptsTest {
  protected:
   void SetUp() override {
     RealScriptsTest::SetUp();
-    savedPath = qgetenv("PATH");
-    savedBus = qgetenv("DBUS_SESSION_BUS_ADDRESS");
-    qputenv("PATH", QFile::encodeName(tree.Folder(QStringLiteral("bin"))) + ':' + savedPath);
-    qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent");
+    standIns.emplace("PATH", QFile::encodeName(tree.Folder(QStringLiteral("bin"))) + ':' + qgetenv("PATH"));
+    noBus.emplace("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent");
   }
   void TearDown() override {
-    qputenv("PATH", savedPath);
-    qputenv("DBUS_SESSION_BUS_ADDRESS", savedBus);
+    noBus.reset();
+    standIns.reset();
     RealScriptsTest::TearDown();
   }
   void Tool(const char* name, const char* status) {
@@ -643,8 +640,8 @@ class RevealTest : public RealScriptsTest {
     return fields;
   }
 
-  QByteArray savedPath;
-  QByteArray savedBus;
+  std::optional<testing_support::ScopedEnv> standIns;
+  std::optional<testing_support::ScopedEnv> noBus;
 };
 
 TEST_F(RevealTest, TheFileManagerIsAskedToShowTheItemByItsURI) {

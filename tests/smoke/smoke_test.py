@@ -669,6 +669,7 @@ def top_windows(session, pid):
 def smoke(executable, artefacts, root):
     session = Session(root)
     listeners = []
+    saved_env = dict(os.environ)
     try:
         home = Path(session.env["HOME"])
         write_home(home)
@@ -744,6 +745,8 @@ def smoke(executable, artefacts, root):
         for listener in listeners:
             listener.stop()
         forced = session.end()
+        os.environ.clear()
+        os.environ.update(saved_env)
     if forced:
         raise Failure(f"these did not end when asked: {forced}")
 

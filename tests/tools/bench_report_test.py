@@ -1,4 +1,5 @@
-"""The benchmark report prints every figure with its yardstick, ratio and goal, or says that it has none."""
+"""The benchmark report prints every figure with its yardstick, ratio and goal, or says that it has none; a
+benchmark that failed or found nothing fails the report."""
 import json
 import os
 import subprocess
@@ -20,8 +21,8 @@ class BenchReportTest(unittest.TestCase):
             path = os.path.join(folder, "some_bench.json")
             with open(path, "w", encoding="utf-8") as f:
                 json.dump({"benchmarks": benchmarks}, f)
-            out = subprocess.run([sys.executable, SCRIPT, path], check=True, capture_output=True, text=True).stdout
-        return out.splitlines()
+            done = subprocess.run([sys.executable, SCRIPT, path], check=False, capture_output=True, text=True)
+        return done.stdout.splitlines(), done.returncode
 
     def test_each_figure_beside_its_yardstick_and_goal(self):
         cases = [
@@ -41,13 +42,41 @@ class BenchReportTest(unittest.TestCase):
              ["some_bench: BM_D  10 ms  yardstick 5 ms  ratio 2.00  goal none",
               "some_bench: BM_D peak_rss_MB  240  yardstick none  ratio -  goal at most 250 met",
               "some_bench: BM_D resolver_starts  6  yardstick none  ratio -  goal at most 6 met"]),
-            ("a failed benchmark",
-             [run("BM_E", real_time=0.0, error_occurred=True, error_message="rows missing")],
-             ["some_bench: BM_E  FAILED: rows missing"]),
+            ("the time is the repetitions' median, a peak the largest of them, beside the largest yardstick",
+             [run("BM_F", real_time=10.0, peak_rss_MB=300.0, peak_beyond_MB=40.0, rows=5.0,
+                  **{"peak_rss_MB.goal": 250.0, "peak_beyond_MB.vs": 30.0}),
+              run("BM_F", real_time=30.0, peak_rss_MB=200.0, peak_beyond_MB=10.0, rows=5.0,
+                  **{"peak_rss_MB.goal": 250.0, "peak_beyond_MB.vs": 35.0}),
+              run("BM_F", real_time=20.0, peak_rss_MB=210.0, peak_beyond_MB=12.0, rows=5.0,
+                  **{"peak_rss_MB.goal": 250.0, "peak_beyond_MB.vs": 5.0}),
+              run("BM_F", aggregate="median", real_time=20.0, peak_rss_MB=210.0, rows=5.0)],
+             ["some_bench: BM_F  20 ms  yardstick none  ratio -  goal none",
+              "some_bench: BM_F peak_rss_MB  300  yardstick none  ratio -  goal at most 250 MISSED",
+              "some_bench: BM_F peak_beyond_MB  40  yardstick 35  ratio 1.14  goal none"]),
         ]
         for what, benchmarks, expected in cases:
             with self.subTest(what):
-                self.assertEqual(self.report(benchmarks), expected)
+                self.assertEqual(self.report(benchmarks), (expected, 0))
+
+    def test_a_benchmark_that_failed_or_found_nothing_fails_the_report(self):
+        good = run("BM_Good", real_time=5.0, rows=3.0)
+        cases = [
+            ("an error", [run("BM_E", real_time=0.0, error_occurred=True, error_message="rows missing")],
+             "some_bench: BM_E  FAILED: rows missing"),
+            ("one repetition of three found no rows",
+             [run("BM_E", real_time=4.0, rows=7.0), run("BM_E", real_time=1.0, rows=0.0),
+              run("BM_E", real_time=4.0, rows=7.0)],
+             "some_bench: BM_E  FAILED: the run found nothing: rows is 0 (repetition 2 of 3)"),
+            ("no items", [run("BM_E", real_time=4.0, items=0.0)],
+             "some_bench: BM_E  FAILED: the run found nothing: items is 0"),
+            ("nothing registered", [run("BM_E", aggregate="median", real_time=4.0, registered=0.0)],
+             "some_bench: BM_E  FAILED: the run found nothing: registered is 0"),
+        ]
+        for what, benchmarks, expected in cases:
+            with self.subTest(what):
+                out, status = self.report([good] + benchmarks)
+                self.assertEqual(out, ["some_bench: BM_Good  5 ms  yardstick none  ratio -  goal none", expected])
+                self.assertEqual(status, 1)
 
 
 if __name__ == "__main__":

@@ -1,0 +1,210 @@
+#pragma once
+
+// What every test, benchmark and fuzzer fixture stands on to keep to a folder of its own: a fresh temporary
+// folder that is removed whole at the end, and environment variables that are put back as they were. A folder
+// that cannot be made stops the process: a fixture path would otherwise start from "" and point at "/home" or
+// the current folder. Header-only and free of the test framework, so that the benchmarks and fuzzers use it too.
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QString>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace testing_support {
+
+namespace sandbox_detail {
+
+bool RemoveFolderAt(int parent, const char* name);
+
+// Empties the open folder and closes it. Only what unlink refused as a folder is entered, so a link to a
+// folder is removed as a link.
+inline bool RemoveContents(int folder) {
+  DIR* entries = ::fdopendir(folder);
+  if (entries == nullptr) {
+    ::close(folder);
+    return false;
+  }
+  bool removed = true;
+  while (const dirent* entry = ::readdir(entries)) {
+    const char* name = entry->d_name;
+    if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
+    if (::unlinkat(::dirfd(entries), name, 0) == 0) continue;
+    removed = errno == EISDIR && RemoveFolderAt(::dirfd(entries), name) && removed;
+  }
+  ::closedir(entries);
+  return removed;
+}
+
+// The name is a folder, not a link to one.
+inline bool RemoveFolderAt(int parent, const char* name) {
+  ::fchmodat(parent, name, S_IRWXU, 0);
+  const int folder = ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (folder < 0) return false;
+  const bool emptied = RemoveContents(folder);
+  return ::unlinkat(parent, name, AT_REMOVEDIR) == 0 && emptied;
+}
+
+}  // namespace sandbox_detail
+
+// Removes the folder and everything in it, on the names' own bytes, so that a name that is not UTF-8 goes too;
+// a folder that a test left unreadable or unwritable is opened up first; a link is removed, never followed.
+// Answers whether all of it went.
+inline bool RemoveTree(const QByteArray& path) {
+  struct stat status {};
+  return ::lstat(path.constData(), &status) == 0 && S_ISDIR(status.st_mode) &&
+         sandbox_detail::RemoveFolderAt(AT_FDCWD, path.constData());
+}
+
+// The temporary folders that exist now, so that a run that stops leaves none of them behind.
+inline std::vector<QByteArray>& LiveFolders() {
+  static std::vector<QByteArray> folders;
+  return folders;
+}
+
+// Ends the process at once with the message: a fixture without its folder has nowhere safe to work, and
+// nothing it would go on to make may land elsewhere. The temporary folders made so far go; nothing else runs
+// on the way out.
+[[noreturn]] inline void StopRun(const QByteArray& message) {
+  std::fprintf(stderr, "%s\n", message.constData());
+  std::fflush(stderr);
+  for (const QByteArray& folder : LiveFolders()) RemoveTree(folder);
+  std::_Exit(1);
+}
+
+// A fresh folder in the temporary folder (TMPDIR, else /tmp), "<prefix>-XXXXXX", removed whole at the end.
+class TempFolder {
+ public:
+  explicit TempFolder(const QString& prefix) {
+    // Qt answers no temporary folder at all for a TMPDIR that does not exist.
+    const QByteArray base = QFile::encodeName(QDir::tempPath());
+    QByteArray pattern = base + '/' + QFile::encodeName(prefix) + "-XXXXXX";
+    if (base.isEmpty() || ::mkdtemp(pattern.data()) == nullptr) {
+      const QByteArray wanted = qEnvironmentVariableIsEmpty("TMPDIR") ? QByteArray("/tmp") : qgetenv("TMPDIR");
+      StopRun("cannot make a temporary folder in \"" + wanted +
+              "\": " + (base.isEmpty() ? QByteArray("no such folder") : QByteArray(std::strerror(errno))) +
+              "; the run stops here");
+    }
+    path_ = pattern;
+    LiveFolders().push_back(path_);
+  }
+  ~TempFolder() {
+    RemoveTree(path_);
+    std::erase(LiveFolders(), path_);
+  }
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
+
+  QString Path() const { return QFile::decodeName(path_); }
+  const QByteArray& NativePath() const { return path_; }
+
+ private:
+  QByteArray path_;
+};
+
+// An environment variable set, or unset, for the life of the object.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const std::optional<QByteArray>& value)
+      : name_(name), had_(qEnvironmentVariableIsSet(name)), saved_(qgetenv(name)) {
+    if (value) {
+      qputenv(name_, *value);
+    } else {
+      qunsetenv(name_);
+    }
+  }
+  ~ScopedEnv() {
+    if (had_) {
+      qputenv(name_, saved_);
+    } else {
+      qunsetenv(name_);
+    }
+  }
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+ private:
+  const char* name_;
+  bool had_;
+  QByteArray saved_;
+};
+
+// Several variables set for the life of the object and put back in the reverse order.
+class ScopedEnvs {
+ public:
+  explicit ScopedEnvs(const std::vector<std::pair<const char*, QString>>& values) {
+    for (const auto& [name, value] : values) saved_.emplace_back(name, QFile::encodeName(value));
+  }
+  ~ScopedEnvs() {
+    while (!saved_.empty()) saved_.pop_back();
+  }
+  ScopedEnvs(const ScopedEnvs&) = delete;
+  ScopedEnvs& operator=(const ScopedEnvs&) = delete;
+
+ private:
+  std::deque<ScopedEnv> saved_;
+};
+
+// Points HOME, XDG_DATA_HOME and XDG_CONFIG_HOME at the home folder and its usual places, and TMPDIR at `tmp`,
+// for the life of the object. Every folder must lie in a fixture's own temporary folder: an empty path stops
+// the run.
+class ScopedHomeEnv {
+ public:
+  ScopedHomeEnv(const QString& home, const QString& tmp) : envs_(Values(home, tmp)) {}
+
+ private:
+  static std::vector<std::pair<const char*, QString>> Values(const QString& home, const QString& tmp) {
+    if (!home.startsWith(QLatin1Char('/')) || !tmp.startsWith(QLatin1Char('/')) || home == QStringLiteral("/home")) {
+      StopRun("a fixture's home must lie in its own temporary folder, not \"" + QFile::encodeName(home) + "\"");
+    }
+    return {{"HOME", home},
+            {"TMPDIR", tmp},
+            {"XDG_DATA_HOME", home + QStringLiteral("/.local/share")},
+            {"XDG_CONFIG_HOME", home + QStringLiteral("/.config")}};
+  }
+
+  ScopedEnvs envs_;
+};
+
+// A home of the process's own for all its life: HOME and the XDG folders, and TMPDIR when asked, point into a
+// fresh temporary folder, so that nothing the program or Qt writes on the way (a dialog's settings, a toolbar's
+// saved layout, a Trash, a font cache) reaches the home of whoever runs it.
+class ProcessHome {
+ public:
+  ProcessHome(const QString& prefix, bool ownTmp) : dir_(prefix), envs_(Values(dir_.Path(), ownTmp)) {
+    for (const auto& [name, path] : Values(dir_.Path(), ownTmp)) QDir().mkpath(path);
+    ::chmod((dir_.NativePath() + "/runtime").constData(), 0700);
+  }
+  QString Home() const { return dir_.Path() + QStringLiteral("/home"); }
+
+ private:
+  static std::vector<std::pair<const char*, QString>> Values(const QString& root, bool ownTmp) {
+    const QString home = root + QStringLiteral("/home");
+    std::vector<std::pair<const char*, QString>> values = {{"HOME", home},
+                                                           {"XDG_CONFIG_HOME", home + QStringLiteral("/.config")},
+                                                           {"XDG_DATA_HOME", home + QStringLiteral("/.local/share")},
+                                                           {"XDG_CACHE_HOME", home + QStringLiteral("/.cache")},
+                                                           {"XDG_STATE_HOME", home + QStringLiteral("/.local/state")},
+                                                           {"XDG_RUNTIME_DIR", root + QStringLiteral("/runtime")}};
+    if (ownTmp) values.emplace_back("TMPDIR", root + QStringLiteral("/tmp"));
+    return values;
+  }
+
+  // Made first and removed last.
+  TempFolder dir_;
+  ScopedEnvs envs_;
+};
+
+}  // namespace testing_support
