@@ -190,6 +190,7 @@ void ReadAsShell(QByteArrayView line, Reading& reading) {
     const auto value = ShellWord(line, i, reading);
     if (!value) return;
     reading.budget -= value->size();
+    if (reading.budget < 0) reading.untrusted = true;
     if (IsUserFolderKey(name)) {
       reading.Add(*value);
       // What xdg-user-dir prints: the shell splits the value into words, which echo joins by one blank.

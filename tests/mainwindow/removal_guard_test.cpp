@@ -212,6 +212,9 @@ TEST_F(RemovalGuardTest, AUserDirsFileThatCannotBeTrustedLetsNothingInTheHomeGo)
   for (int i = 1; i < 40; ++i)
     doubling +=
         "A" + QByteArray::number(i) + "=$A" + QByteArray::number(i - 1) + "$A" + QByteArray::number(i - 1) + "\n";
+  // Each value fits a path, but together they would hold far more than the file.
+  QByteArray many = "A=\"" + QByteArray(4000, 'a') + "\"\n";
+  for (int i = 0; i < 400; ++i) many += "B" + QByteArray::number(i) + "=$A\n";
   QByteArray comments;
   while (comments.size() <= RemovalGuard::kMaxUserDirsBytes) comments += "# a comment line of some length\n";
   const std::function<void()> forms[] = {
@@ -221,6 +224,7 @@ TEST_F(RemovalGuardTest, AUserDirsFileThatCannotBeTrustedLetsNothingInTheHomeGo)
       [&] { tree_.File(file, comments + "export XDG_DOCUMENTS_DIR=\"$HOME/Applications/dir\"\n"); },
       [&] { tree_.File(file, doubling + "XDG_MUSIC_DIR=\"$A39\"\n"); },
       [&] { tree_.File(file, "XDG_MUSIC_DIR=\"$HOME/" + QByteArray(5000, 'm') + "\"\n"); },
+      [&] { tree_.File(file, many); },
   };
   const QByteArray inside = Home("Applications/dir");
   const QByteArray outside = QFile::encodeName(tree_.Folder(QStringLiteral("elsewhere/item")));
