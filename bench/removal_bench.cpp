@@ -2,11 +2,14 @@
 // window, from the click on "ゴミ箱に移動" to the end of the run, against its yardstick: `gio trash -- PATH`
 // run for the same items, one process per item, each waited for before the next. Both move the items to the
 // Trash of a temporary home, which is emptied between passes; each pass removes, then runs the yardstick. There
-// is no goal.
+// is no goal. The home's user-dirs file, which the removal reads again before each item, is a desktop's usual
+// eight lines (argument 0) or the largest file the removal still trusts: 64 KiB of lines that each name a
+// folder (argument 1).
 
 #include <benchmark/benchmark.h>
 #include <spawn.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 
 #include <QApplication>
@@ -16,6 +19,7 @@
 #include <QFile>
 #include <QTimer>
 #include <QToolButton>
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -52,6 +56,26 @@ class Home {
   QString Preferences() const { return path_ + QStringLiteral("/Library/Preferences/Quillet"); }
   QString Support() const { return path_ + QStringLiteral("/Library/Application Support/Quillet"); }
   QString Trash() const { return path_ + QStringLiteral("/.local/share/Trash"); }
+
+  // The user-dirs file, written long enough ago to have settled, as a desktop's file has.
+  void WriteUserDirs(bool largest) const {
+    QByteArray text;
+    for (const char* name :
+         {"DESKTOP", "DOWNLOAD", "TEMPLATES", "PUBLICSHARE", "DOCUMENTS", "MUSIC", "PICTURES", "VIDEOS"}) {
+      text += "XDG_" + QByteArray(name) + "_DIR=\"$HOME/" + QByteArray(name).toLower() + "\"\n";
+    }
+    for (int i = 0; largest; ++i) {
+      const QByteArray line =
+          "XDG_P" + QByteArray::number(i) + "_DIR=\"$HOME/Projects " + QByteArray::number(i) + "\"\n";
+      if (text.size() + line.size() > 64 * 1024) break;
+      text += line;
+    }
+    const QString file = path_ + QStringLiteral("/.config/user-dirs.dirs");
+    QDir().mkpath(path_ + QStringLiteral("/.config"));
+    Write(file, text);
+    const timeval old[2] = {{::time(nullptr) - 3600, 0}, {::time(nullptr) - 3600, 0}};
+    ::utimes(QFile::encodeName(file).constData(), old);
+  }
 
   // Fresh items for a pass: the files first, then the folders.
   std::vector<QString> MakeItems() const {
@@ -264,6 +288,7 @@ class WindowRemoval {
 
 void BM_Removal200(benchmark::State& state) {
   const Home home;
+  home.WriteUserDirs(state.range(0) != 0);
   WindowRemoval removal(home);
   // After a pass that went wrong the benchmark is stopped; the rest of its iterations measure nothing.
   bool failed = false;
@@ -278,7 +303,7 @@ void BM_Removal200(benchmark::State& state) {
       [&] { return measure([&] { return GioTrashPass(state, home); }); });
 }
 
-BENCHMARK(BM_Removal200)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3);
+BENCHMARK(BM_Removal200)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3);
 
 }  // namespace
 

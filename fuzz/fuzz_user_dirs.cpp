@@ -49,7 +49,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Whatever it lets go is a location inside the home folder.
   if (const auto admitted = guard.Admit(home + "/work/item")) Require(RemovalGuard::Holds(home, *admitted));
   const QByteArrayView text(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
-  for (const QByteArray& folder : RemovalGuard::UserDirsFolders(text, {home})) Require(guard.Covers(folder));
+  const auto folders = RemovalGuard::UserDirsFolders(text, {home});
+  // A file it cannot trust lets nothing in the home go, and is not handed to the libraries.
+  Require(folders.has_value() == guard.TrustsUserDirs());
+  if (!folders) {
+    Require(!guard.Admit(home + "/work/item"));
+    return 0;
+  }
+  for (const QByteArray& folder : *folders) Require(guard.Covers(folder));
   for (const QByteArray& folder : RemovalGuard::LibraryUserFolders()) Require(guard.Covers(folder));
   return 0;
 }

@@ -6,7 +6,9 @@
 # it leads to. JUDGED is where the program found the item just before this run: its folder with every link
 # resolved, "/", and its name. The item moves only while it still lies there; without JUDGED it moves from
 # wherever PATH leads. DATE is the deletion time to record, "YYYY-MM-DDThh:mm:ss" in local time.
-# Status: 0 moved and restorable, 2 refused, 3 changed since it was judged, 4 the Trash could not take it.
+# Status: 0 moved and restorable, 2 refused, 3 changed since it was judged, 4 the Trash could not take it
+# (the disk is full, or the Trash cannot be written), 5 the folder that holds the item cannot be changed,
+# 6 the item is a folder that cannot be changed.
 set -u
 umask 077
 # Names are bytes: counted, cut and encoded as bytes by the shell and by awk whatever the locale.
@@ -22,7 +24,31 @@ fail() {
 . "${0%/*}/checkPath.sh"
 . "${0%/*}/trashItem.sh"
 
+# Tells why an item that the Trash did not take stays, from its folder, where trash_item leaves the shell.
+# Taking an item out of a folder changes the folder, and in a sticky folder needs the item or the folder to
+# be the user's; a folder that moves to another one has its ".." rewritten as well. A read-only or immutable
+# folder holds even root, and "-w" tells that too. Status 1 when none of these holds.
+held_in_place() {
+  [ -e "./$ti_name" ] || [ -L "./$ti_name" ] || return 1
+  [ -w . ] || return 5
+  user_id
+  if [ "$cp_uid" != 0 ] && [ -k . ] && [ ! -O . ] &&
+    [ "$(stat -c %u -- "./$ti_name" 2>/dev/null)" != "$cp_uid" ]; then
+    return 5
+  fi
+  if [ -d "./$ti_name" ] && [ ! -L "./$ti_name" ] && [ ! -w "./$ti_name" ]; then
+    return 6
+  fi
+  return 1
+}
+
 [ $# -ge 1 ] || fail "no item given"
 check_path "an item" "$1"
 trash_item "$1" "${2-}" "${3-}"
-exit $?
+status=$?
+if [ "$status" -eq 4 ]; then
+  held_in_place
+  held=$?
+  [ "$held" -eq 1 ] || status=$held
+fi
+exit "$status"

@@ -22,9 +22,9 @@ void Thread2::KillMyself() {
 }
 
 void Thread2::DeleteItem() {
-  for (std::size_t i = 0; i < pWin1->pDelItem.size(); ++i) {
+  for (current_ = 0; current_ < pWin1->pDelItem.size(); ++current_) {
     if (pWin1->pStopThread2) KillMyself();
-    MoveOne(pWin1->pDelItem[i]);
+    MoveOne(pWin1->pDelItem[current_]);
     platform::Yield();
   }
 }
@@ -43,7 +43,7 @@ void Thread2::MoveOne(const platform::Dictionary& record) {
   const RemovalGuard guard(RemovalGuard::Folders::Fresh);
   const auto location = guard.Admit(bytes);
   if (!location) {
-    pWin1->NotMoved(path, kRefusedProtected);
+    pWin1->NotMoved(path, guard.BarredByUserDirs(bytes) ? kRefusedUserDirs : kRefusedProtected);
     return;
   }
   const auto judged = record.Item(kDelItemLocation);
@@ -76,8 +76,15 @@ bool Thread2::HoldsKeptItem(const RemovalGuard& guard, const QByteArray& locatio
   return false;
 }
 
+// The item the error came at, and those after it, are named in the report when they are still in place;
+// one that had already gone to the Trash is not.
 void Thread2::Event_Error(const QString& message) {
-  platform::MsgBox(message);
   pWin1->pStopThread2 = true;
+  const std::vector<platform::Dictionary>& records = pWin1->pDelItem;
+  for (std::size_t i = current_; i < records.size(); ++i) {
+    const QString path = records[i].Text(QStringLiteral("Path"));
+    const auto item = platform::FolderItem::FromNativeBytes(platform::EncodeName(path));
+    if (item && item->Exists()) pWin1->NotMoved(path, RefusedAfterError(message));
+  }
   pWin1->Timer2()->SetMode(platform::TimerMode::Single);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <cstddef>
 #include <memory>
 
 #include "platform/system/Dictionary.h"
@@ -25,6 +26,9 @@ class Thread2 : public platform::Thread {
   // Moves one record's item, or notes on the window why it stays.
   void MoveOne(const platform::Dictionary& record);
   bool HoldsKeptItem(const RemovalGuard& guard, const QByteArray& location) const;
-  // A removal that ends with an error ends as a stop does, with the error shown.
+  // A removal that ends with an error ends as a stop does, and its report names what stayed and why.
   void Event_Error(const QString& message) override;
+
+ private:
+  std::size_t current_ = 0;  // the record being moved
 };

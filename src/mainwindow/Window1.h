@@ -6,7 +6,9 @@
 #include <QStringList>
 #include <array>
 #include <memory>
+#include <optional>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/system/Dictionary.h"
@@ -79,7 +81,7 @@ class Window1 : public platform::Window, public std::enable_shared_from_this<Win
   QString AddFIlist(const platform::FolderItem& item, const QString& kind);  // on the collection worker
   // Whether the removal guard refuses the item: a lookup asks this before it registers, so that it can
   // write its problem line for an item that may never be listed.
-  bool IsProtected(const platform::FolderItem& item) const;
+  bool IsProtected(const platform::FolderItem& item);
   void GetItemDoneAuto();
   void GetItemDoneFind();
   void Listbox1_ExpandRow(platform::ListBox* list, int row);
@@ -114,11 +116,15 @@ class Window1 : public platform::Window, public std::enable_shared_from_this<Win
  private:
   void _CreateControls0();
   // The removal guard of the current run, made by its first question; a run's start drops it.
-  const RemovalGuard& Guard() const;
+  const RemovalGuard& Guard();
+  // The checked row's item when the row would give a removal record, and its index in pFI.
+  std::optional<std::pair<platform::FolderItem, std::size_t>> CheckedItem(int row) const;
+  // Ends a removal that failed before its worker started as a stop ends it, naming every checked item.
+  void EndFailedRemoval(const QString& error);
   // Brings the register's index in step with pFI, which the window empties and tests fill as they like.
   void SyncRegisterIndex();
 
-  mutable std::shared_ptr<const RemovalGuard> guard_;
+  std::shared_ptr<const RemovalGuard> guard_;
   // The register's index: each entry's native path folded for case, and the first entry that has it.
   QHash<QString, std::size_t> registerIndex_;
   std::size_t registerIndexed_ = 0;  // the entries of pFI that the index holds

@@ -42,12 +42,16 @@ QByteArray EntryBytes(const platform::Dictionary& entry) {
 
 }  // namespace
 
-const RemovalGuard& Window1::Guard() const {
-  if (!guard_) guard_ = std::make_shared<const RemovalGuard>();
+const RemovalGuard& Window1::Guard() {
+  if (!guard_) {
+    guard_ = std::make_shared<const RemovalGuard>();
+    // Said once for the run, rather than once for every item of the home that is passed over.
+    if (!guard_->TrustsUserDirs()) pErrorMsg += kUserDirsNotListed + QLatin1Char('\n');
+  }
   return *guard_;
 }
 
-bool Window1::IsProtected(const platform::FolderItem& item) const { return Guard().Covers(item); }
+bool Window1::IsProtected(const platform::FolderItem& item) { return Guard().Covers(item); }
 
 void Window1::SyncRegisterIndex() {
   if (registerIndexed_ == pFI.size() && (pFI.empty() || EntryBytes(pFI.back()) == registerLast_)) return;

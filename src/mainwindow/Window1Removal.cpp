@@ -60,49 +60,73 @@ void Window1::DeleteItem() {
   StaticText1()->SetVisible(true);
   ProgressWheel1()->SetVisible(true);
   StaticText1()->SetText(kRemoving);
-  DeleteItem2();
+  try {
+    DeleteItem2();
+  } catch (const std::exception& error) {
+    EndFailedRemoval(QString::fromUtf8(error.what()));
+    return;
+  }
 
   auto worker = std::make_shared<Thread2>();
   worker->pWin1 = shared_from_this();
   worker->Run();
 }
 
+std::optional<std::pair<platform::FolderItem, std::size_t>> Window1::CheckedItem(int row) const {
+  platform::ListBox* list = Listbox1();
+  if (!list->CellCheck(row, 0) || list->Cell(row, 2).isEmpty()) return std::nullopt;
+  const auto index = ParseIndex(list->Cell(row, 5));
+  if (!index || *index >= static_cast<qint64>(pFI.size())) return std::nullopt;
+  const auto item = pFI[static_cast<std::size_t>(*index)].Item(RecordKeys::kItem);
+  if (!item || !item->Exists() || !IsRemovableKind(list->Cell(row, 4))) return std::nullopt;
+  return std::make_pair(*item, static_cast<std::size_t>(*index));
+}
+
 void Window1::DeleteItem2() {
   pDelItem.clear();
   pKeepItem.clear();
   pNotMoved.clear();
-  platform::ListBox* list = Listbox1();
   const RemovalGuard guard(RemovalGuard::Folders::Fresh);
   std::vector<bool> moving(pFI.size(), false);
-  const int count = list->ListCount();
+  const int count = Listbox1()->ListCount();
   for (int row = 0; row < count; ++row) {
     if (pStopThread2) {
       Timer2()->SetMode(platform::TimerMode::Single);
       return;
     }
-    if (list->CellCheck(row, 0) && !list->Cell(row, 2).isEmpty()) {
-      const auto index = ParseIndex(list->Cell(row, 5));
-      if (index && *index < static_cast<qint64>(pFI.size())) {
-        const platform::Dictionary& entry = pFI[static_cast<std::size_t>(*index)];
-        const auto item = entry.Item(RecordKeys::kItem);
-        if (item && item->Exists() && IsRemovableKind(list->Cell(row, 4))) {
-          const auto location = guard.Admit(item->NativeBytes());
-          const auto listed = entry.Item(RecordKeys::kLocation);
-          if (!location) {
-            NotMoved(item->NativePath(), kRefusedProtected);
-          } else if (listed && listed->NativeBytes() != *location) {
-            NotMoved(item->NativePath(), kRefusedChanged);
-          } else if (const auto where = platform::FolderItem::FromNativeBytes(*location)) {
-            DeleteItem3(*item);
-            pDelItem.back().SetValue(kDelItemLocation, *where);
-            moving[static_cast<std::size_t>(*index)] = true;
-          }
-        }
+    if (const auto checked = CheckedItem(row)) {
+      const auto& [item, index] = *checked;
+      const auto location = guard.Admit(item.NativeBytes());
+      const auto listed = pFI[index].Item(RecordKeys::kLocation);
+      if (!location) {
+        NotMoved(item.NativePath(), guard.BarredByUserDirs(item.NativeBytes()) ? kRefusedUserDirs : kRefusedProtected);
+      } else if (listed && listed->NativeBytes() != *location) {
+        NotMoved(item.NativePath(), kRefusedChanged);
+      } else if (const auto where = platform::FolderItem::FromNativeBytes(*location)) {
+        DeleteItem3(item);
+        pDelItem.back().SetValue(kDelItemLocation, *where);
+        moving[index] = true;
       }
     }
     platform::Yield();
   }
   DropHoldersOfKeptItems(guard, moving);
+}
+
+// Nothing has moved yet: every checked item stays, and the report says so for each.
+void Window1::EndFailedRemoval(const QString& error) {
+  pStopThread2 = true;
+  pDelItem.clear();
+  pNotMoved.clear();
+  try {
+    const int count = Listbox1()->ListCount();
+    for (int row = 0; row < count; ++row) {
+      if (const auto checked = CheckedItem(row)) NotMoved(checked->first.NativePath(), RefusedAfterError(error));
+    }
+  } catch (const std::exception&) {
+    // The status line still says that the removal stopped.
+  }
+  Timer2()->SetMode(platform::TimerMode::Single);
 }
 
 // Every listed item that does not move stays whole: an item that holds one (an unchecked document folder

@@ -31,8 +31,19 @@ inline const QString kDelItemLocation = QStringLiteral("Location");
 inline const QString kRefusedProtected = QStringLiteral("保護された場所なので移動しません。");
 inline const QString kRefusedHolds = QStringLiteral("チェックされていない項目を含むので移動しません。");
 inline const QString kRefusedChanged = QStringLiteral("一覧に載せた後に場所が変わったので移動しません。");
+inline const QString kRefusedUserDirs = QStringLiteral(
+    "ユーザフォルダの設定ファイル（user-dirs.dirs）が通常のファイルでないか大きすぎて信頼できないので、"
+    "ホームフォルダ内の項目は移動しません。");
+// The same, once in a collection's problem lines.
+inline const QString kUserDirsNotListed = QStringLiteral(
+    "ユーザフォルダの設定ファイル（user-dirs.dirs）が通常のファイルでないか大きすぎて信頼できないので、"
+    "ホームフォルダ内の項目は一覧に載せません。");
+// A removal that an error ended: the item it was at, and every one it had not reached.
+inline QString RefusedAfterError(const QString& error) {
+  return QStringLiteral("エラーが起きて移動を中止したので移動しません（%1）。").arg(error);
+}
 
-// Why the Trash script left an item in place, by its exit status: its own (2, 3, 4), the runner's for a shell
+// Why the Trash script left an item in place, by its exit status: its own (2 to 6), the runner's for a shell
 // that could not start (127) or a run ended by a signal (128 and the signal: the time limit's among them).
 inline QString NotMovedReason(int status) {
   switch (status) {
@@ -43,6 +54,12 @@ inline QString NotMovedReason(int status) {
     case 4:
       return QStringLiteral(
           "ゴミ箱が受け付けなかったので移動しません（ディスクがいっぱいか、ゴミ箱に書き込めません）。");
+    case 5:
+      return QStringLiteral(
+          "項目のあるフォルダを変更できないので移動しません（フォルダに書き込む権限がないか、"
+          "他のユーザのフォルダです）。");
+    case 6:
+      return QStringLiteral("フォルダを変更できないので移動しません（フォルダに書き込む権限がありません）。");
     case 127:
       return QStringLiteral("ゴミ箱に移動する処理を開始できなかったので移動しません。");
     default:

@@ -19,12 +19,17 @@
 
 namespace {
 
-// The mount table and the user-dirs file are a few kilobytes; a larger one is read no further.
+// The mount table is a few kilobytes; a larger one is read no further.
 constexpr qsizetype kMaxTableBytes = 4 * 1024 * 1024;
 
 std::optional<uid_t>& TestUser() {
   static std::optional<uid_t> user;
   return user;
+}
+
+std::function<void()>& ReadHook() {
+  static std::function<void()> hook;
+  return hook;
 }
 
 std::optional<QByteArray>& TestMountTable() {
@@ -156,6 +161,8 @@ bool RemovalGuard::IsRealFolder(const QByteArray& location) {
 
 void RemovalGuard::SetUserForTesting(std::optional<uid_t> uid) { TestUser() = uid; }
 
+void RemovalGuard::SetReadHookForTesting(std::function<void()> hook) { ReadHook() = std::move(hook); }
+
 void RemovalGuard::SetMountTableForTesting(std::optional<QByteArray> path) { TestMountTable() = std::move(path); }
 
 // Each place is kept as given and where it really lies. The places of one reading lie in a few folders, the
@@ -189,17 +196,21 @@ void RemovalGuard::AddPlace(std::vector<QByteArray>& list, const std::optional<p
 }
 
 RemovalGuard::RemovalGuard(Folders folders) : folders_(folders), user_(TestUser().value_or(::getuid())) {
+  if (ReadHook()) ReadHook()();
   using platform::SpecialFolderKind;
   places_.push_back("/");
   AddPlace(homes_, platform::SpecialFolder(SpecialFolderKind::Home));
   const auto account = Account(user_);
   // The home that the user database names too, whatever $HOME says.
   if (account) AddPlace(homes_, account->home);
-  for (const auto kind :
-       {SpecialFolderKind::Applications, SpecialFolderKind::Preferences, SpecialFolderKind::ApplicationSupport,
-        SpecialFolderKind::Documents, SpecialFolderKind::Temporary}) {
+  AddUserFolders();
+  for (const auto kind : {SpecialFolderKind::Applications, SpecialFolderKind::Preferences,
+                          SpecialFolderKind::ApplicationSupport, SpecialFolderKind::Temporary}) {
     AddPlace(places_, platform::SpecialFolder(kind));
   }
+  // Qt reads the documents folder from the user-dirs file, whole and waiting on a pipe: only from one that can
+  // be trusted. Without it nothing in the home goes anyway.
+  if (userDirsTrusted_) AddPlace(places_, platform::SpecialFolder(SpecialFolderKind::Documents));
   for (const QByteArray& home : std::vector<QByteArray>(homes_)) {
     AddPlace(places_, home);
     for (const char* name : kDefaultUserFolders) AddPlace(places_, home + '/' + name);
@@ -208,7 +219,6 @@ RemovalGuard::RemovalGuard(Folders folders) : folders_(folders), user_(TestUser(
     }
   }
   AddBaseFolders();
-  AddUserFolders();
   // The mount table names each mount point where it really lies.
   const QByteArray mountTable = TestMountTable().value_or(QByteArrayLiteral("/proc/self/mountinfo"));
   for (QByteArray& point : MountPointsIn(ReadTable(mountTable.constData()))) places_.push_back(std::move(point));
@@ -243,13 +253,10 @@ void RemovalGuard::AddUserFolders() {
   std::vector<QByteArray> files;
   if (const QByteArray config = qgetenv("XDG_CONFIG_HOME"); !config.isEmpty()) files.push_back(config);
   for (const QByteArray& home : homes) files.push_back(home + "/.config");
-  // The readers mostly agree, and each folder costs the system a look at every name on its path.
-  QList<QByteArray> folders;
-  for (const QByteArray& config : Distinct(std::move(files))) {
-    folders += UserDirsFolders(ReadTable((config + "/user-dirs.dirs").constData()), homes);
-  }
-  folders += LibraryUserFolders();
-  for (const QByteArray& folder : Distinct(std::move(folders))) AddPlace(places_, folder);
+  for (QByteArray& config : files) config += "/user-dirs.dirs";
+  const UserDirsReading reading = ReadUserDirs(Distinct(std::move(files)), homes);
+  userDirsTrusted_ = reading.trusted;
+  for (const QByteArray& folder : Distinct(reading.folders)) AddPlace(places_, folder);
 }
 
 bool RemovalGuard::Covers(const platform::FolderItem& item) const { return Covers(item.NativeBytes()); }
@@ -257,6 +264,17 @@ bool RemovalGuard::Covers(const platform::FolderItem& item) const { return Cover
 bool RemovalGuard::Covers(const QByteArray& path) const { return !Admit(path); }
 
 std::optional<QByteArray> RemovalGuard::Admit(const QByteArray& path) const {
+  auto location = Judge(path);
+  // What the file does not say may be any folder in the home.
+  if (location && !userDirsTrusted_ && (InsideHome(FoldedByText(path)) || InsideHome(*location))) return std::nullopt;
+  return location;
+}
+
+bool RemovalGuard::BarredByUserDirs(const QByteArray& path) const {
+  return !userDirsTrusted_ && Judge(path) && !Admit(path);
+}
+
+std::optional<QByteArray> RemovalGuard::Judge(const QByteArray& path) const {
   if (!path.startsWith('/') || path.contains('\0')) return std::nullopt;
   // The system climbs ".." from where a link leads, a tool that folds the text climbs from the link: the
   // item is judged at both locations.

@@ -6,6 +6,7 @@
 #include <QByteArrayView>
 #include <QHash>
 #include <QList>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -27,6 +28,8 @@
 // link as the link) and, when it is a link, where the link leads.
 // The places are read when the guard is made: the mount table, the user-dirs file and what Qt and GLib answer
 // change while the program runs, so a removal makes a guard for each item, right before it moves.
+// A user-dirs file that is no regular file, is larger than any real one, or whose values outgrow a path cannot
+// be trusted to name the user's folders: then nothing inside the home folder is let go.
 class RemovalGuard {
  public:
   // A listing pass judges thousands of items from a few folders, and may keep what it resolved of them; a
@@ -41,6 +44,10 @@ class RemovalGuard {
   std::optional<QByteArray> Admit(const QByteArray& path) const;
   // Where the item named by an absolute path lies: the folders above it resolved, the item itself not.
   std::optional<QByteArray> Location(QByteArray path) const;
+  // Whether the guard covers the path only because it lies in the home folder and the user-dirs file cannot
+  // be trusted.
+  bool BarredByUserDirs(const QByteArray& path) const;
+  bool TrustsUserDirs() const { return userDirsTrusted_; }
   // Where an item that stays lies and, when it is a link, where it leads: a folder that holds either would
   // take it along, or leave the link pointing nowhere.
   std::vector<QByteArray> KeptLocations(const QByteArray& path) const;
@@ -52,17 +59,32 @@ class RemovalGuard {
   // A folder that is no link: the only kind of item whose move takes other items with it.
   static bool IsRealFolder(const QByteArray& location);
   // Every folder that a reader of the user-dirs file (GLib, Qt, or the shell that xdg-user-dir has source
-  // it) would take the text to name, for a home folder known as any of `homes`; some may be relative.
-  static QList<QByteArray> UserDirsFolders(QByteArrayView text, const std::vector<QByteArray>& homes);
-  // What Qt and GLib themselves answer now for the user folders they know.
+  // it) would take the text to name, for a home folder known as any of `homes`; some may be relative. None
+  // when the text cannot be trusted: longer than kMaxUserDirsBytes, or a value longer than a path can be.
+  static std::optional<QList<QByteArray>> UserDirsFolders(QByteArrayView text, const std::vector<QByteArray>& homes);
+  // What Qt and GLib themselves answer now for the user folders they know. They read the file whole and
+  // block on a pipe, so they are asked only about a file that can be trusted.
   static QList<QByteArray> LibraryUserFolders();
+  // A real user-dirs file holds a dozen lines.
+  static constexpr qsizetype kMaxUserDirsBytes = 64 * 1024;
 
   // Tests judge as another user would; none is the process's own.
   static void SetUserForTesting(std::optional<uid_t> uid);
+  // Tests have each guard run this first, as the places are read: a failure there stands for any failure.
+  static void SetReadHookForTesting(std::function<void()> hook);
   // Tests read a mount table of their own in place of the kernel's; none is the kernel's.
   static void SetMountTableForTesting(std::optional<QByteArray> path);
 
  private:
+  struct UserDirsReading {
+    bool trusted = true;
+    QList<QByteArray> folders;
+  };
+  // The folders that the user-dirs files at `paths` name to any of their readers, this one and the libraries.
+  // What was read of a file is kept while the file stays the same one, unchanged.
+  static UserDirsReading ReadUserDirs(const std::vector<QByteArray>& paths, const std::vector<QByteArray>& homes);
+  // The judgement as if the user-dirs file were trusted.
+  std::optional<QByteArray> Judge(const QByteArray& path) const;
   std::optional<QByteArray> ResolvedFolder(const QByteArray& folder) const;
   bool CoversLocation(const QByteArray& location) const;
   bool InSystemHierarchy(const QByteArray& location) const;
@@ -81,6 +103,7 @@ class RemovalGuard {
   std::vector<QByteArray> enclosing_;  // also what it holds
   std::vector<QByteArray> homes_;      // the home folder as given and resolved
   QByteArray removableVolumes_;        // /run/media/<user>
+  bool userDirsTrusted_ = true;
   mutable QHash<QByteArray, QByteArray> resolvedFolders_;
   QHash<QByteArray, std::optional<QByteArray>> placeFolders_;  // while the places are read
 };

@@ -8,8 +8,19 @@
 //    quotes, escapes, comments, "~" and variables ($HOME, ${HOME}, the environment's, the file's own), and
 //    what it prints, the value's words joined by one blank.
 // Qt and GLib are asked as well, which also covers what their reading knows and this one does not.
+// The shell's own forms beyond these (readonly, ${X:-...}, globs, if, "." of another file, $(...)) are not
+// followed: a line that uses one names no folder here.
+// A file that is no regular file, is larger than any real one, or whose values grow past a path's length
+// cannot be trusted to name the user's folders; such a file is not read further, nor handed to the
+// libraries, which read a file whole and wait on a pipe for good.
 
+#include <errno.h>
+#include <fcntl.h>
 #include <glib.h>
+#include <limits.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
 
 #include <QFile>
 #include <QHash>
@@ -22,6 +33,12 @@
 
 namespace {
 
+// A value longer than a path can be names no folder; doubling variables reach it within a few lines.
+constexpr qsizetype kMaxValueBytes = PATH_MAX;
+// What the values of one file may come to together, so that a file of many long values holds no more than
+// this in memory.
+constexpr qsizetype kMaxValuesBytes = 16 * RemovalGuard::kMaxUserDirsBytes;
+
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 bool IsNameStart(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
 bool IsNameChar(char c) { return IsNameStart(c) || (c >= '0' && c <= '9'); }
@@ -33,21 +50,52 @@ qsizetype SkipBlanks(QByteArrayView line, qsizetype i) {
   return i;
 }
 
+// One reading of the file's text by all three readers.
+struct Reading {
+  const std::vector<QByteArray>& homes;
+  QList<QByteArray> folders;
+  QHash<QByteArray, QByteArray> variables;  // the file's own, as the shell has them after each line
+  // The environment's variables that the file's values used, as they were: the same text reads the same
+  // only while they stay.
+  std::vector<std::pair<QByteArray, QByteArray>> environment;
+  qsizetype budget = kMaxValuesBytes;
+  bool untrusted = false;
+
+  // Whether a value of this length may still be taken; past that, the whole file is not trusted.
+  bool Fits(qsizetype length) {
+    if (length > kMaxValueBytes) untrusted = true;
+    return !untrusted;
+  }
+
+  void Add(QByteArray folder) {
+    budget -= folder.size();
+    if (budget < 0) untrusted = true;
+    if (Fits(folder.size())) folders.push_back(std::move(folder));
+  }
+
+  QByteArray Variable(const QByteArray& name) {
+    if (const auto own = variables.constFind(name); own != variables.cend()) return *own;
+    QByteArray value = qgetenv(name.constData());
+    environment.emplace_back(name, value);
+    return value;
+  }
+};
+
 // A value as the libraries take it: "$HOME<rest>" once for each name of the home, anything else as it stands.
-void AddUnderHome(QByteArrayView value, const std::vector<QByteArray>& homes, QList<QByteArray>& folders) {
+void AddUnderHome(QByteArrayView value, Reading& reading) {
   if (!value.startsWith("$HOME")) {
-    folders.push_back(value.toByteArray());
+    reading.Add(value.toByteArray());
     return;
   }
   const QByteArray rest = value.sliced(5).toByteArray();
-  for (const QByteArray& home : homes) {
-    folders.push_back(home + rest);
+  for (const QByteArray& home : reading.homes) {
+    reading.Add(home + rest);
     // GLib builds the path from the two parts, so that "$HOMEx" is a folder in the home as well.
-    if (!rest.isEmpty() && rest.front() != '/') folders.push_back(home + '/' + rest);
+    if (!rest.isEmpty() && rest.front() != '/') reading.Add(home + '/' + rest);
   }
 }
 
-void ReadAsGLib(QByteArrayView line, const std::vector<QByteArray>& homes, QList<QByteArray>& folders) {
+void ReadAsGLib(QByteArrayView line, Reading& reading) {
   qsizetype i = SkipBlanks(line, 0);
   const qsizetype start = i;
   while (i < line.size() && IsNameChar(line[i])) ++i;
@@ -58,34 +106,32 @@ void ReadAsGLib(QByteArrayView line, const std::vector<QByteArray>& homes, QList
   if (i >= line.size() || line[i] != '"') return;
   const QByteArrayView quoted = line.sliced(i + 1);
   const qsizetype end = quoted.lastIndexOf('"');
-  if (end >= 0) AddUnderHome(quoted.first(end), homes, folders);
+  if (end >= 0) AddUnderHome(quoted.first(end), reading);
 }
 
-void ReadAsQt(QByteArrayView line, const std::vector<QByteArray>& homes, QList<QByteArray>& folders) {
+void ReadAsQt(QByteArrayView line, Reading& reading) {
   // A line is read without its "\r\n", and its name runs up to its last "_DIR=".
   if (line.endsWith('\r')) line.chop(1);
   const qsizetype equals = line.lastIndexOf("_DIR=");
   if (!line.startsWith("XDG_") || equals < 4) return;
   QByteArrayView value = line.sliced(equals + 5);
   if (value.size() > 2 && value.front() == '"' && value.back() == '"') value = value.sliced(1, value.size() - 2);
-  AddUnderHome(value, homes, folders);
+  AddUnderHome(value, reading);
 }
 
 // The shell's word that begins at `i`, up to a blank or an operator outside quotes; `i` is left after it.
-// None when the shell would have to run something for it ($(...), `...`) or its quotes do not close.
-std::optional<QByteArray> ShellWord(QByteArrayView line, qsizetype& i, const QHash<QByteArray, QByteArray>& variables) {
-  const auto variable = [&](const QByteArray& name) {
-    return variables.contains(name) ? variables.value(name) : qgetenv(name.constData());
-  };
+// None when the shell would have to run something for it ($(...), `...`), its quotes do not close, or it
+// grows longer than a path.
+std::optional<QByteArray> ShellWord(QByteArrayView line, qsizetype& i, Reading& reading) {
   QByteArray word;
   const qsizetype n = line.size();
   const auto ends = [&](qsizetype at) { return at >= n || QByteArrayView(" \t;&|<>()").contains(line[at]); };
   if (i < n && line[i] == '~' && (ends(i + 1) || line[i + 1] == '/')) {
-    word += variable("HOME");
+    word += reading.Variable("HOME");
     ++i;
   }
   bool quoted = false;
-  while (i < n && (quoted || !ends(i))) {
+  while (i < n && (quoted || !ends(i)) && reading.Fits(word.size())) {
     const char c = line[i];
     if (c == '`') return std::nullopt;
     if (c == '"') {
@@ -110,12 +156,12 @@ std::optional<QByteArray> ShellWord(QByteArrayView line, qsizetype& i, const QHa
           !std::all_of(name.begin(), name.end(), [](char ch) { return IsNameChar(ch); })) {
         return std::nullopt;
       }
-      word += variable(name.toByteArray());
+      word += reading.Variable(name.toByteArray());
       i = close + 1;
     } else if (c == '$' && i + 1 < n && IsNameStart(line[i + 1])) {
       qsizetype end = i + 1;
       while (end < n && IsNameChar(line[end])) ++end;
-      word += variable(line.sliced(i + 1, end - i - 1).toByteArray());
+      word += reading.Variable(line.sliced(i + 1, end - i - 1).toByteArray());
       i = end;
     } else if (c == '$' && i + 1 < n && QByteArrayView("(0123456789$?!#*@-").contains(line[i + 1])) {
       return std::nullopt;  // $(...), $1, $$ and the like
@@ -124,13 +170,13 @@ std::optional<QByteArray> ShellWord(QByteArrayView line, qsizetype& i, const QHa
       ++i;
     }
   }
-  if (quoted) return std::nullopt;
+  if (quoted || !reading.Fits(word.size())) return std::nullopt;
   return word;
 }
 
 // The line's commands of assignments ("export" before them, ";" between them) as the shell runs them, up to
 // a comment or anything else. Each assignment is noted for the lines after it.
-void ReadAsShell(QByteArrayView line, QHash<QByteArray, QByteArray>& variables, QList<QByteArray>& folders) {
+void ReadAsShell(QByteArrayView line, Reading& reading) {
   qsizetype i = 0;
   while (true) {
     while (i < line.size() && (IsBlank(line[i]) || line[i] == ';')) ++i;
@@ -141,33 +187,184 @@ void ReadAsShell(QByteArrayView line, QHash<QByteArray, QByteArray>& variables, 
     if (name == "export" && i < line.size() && IsBlank(line[i])) continue;
     if (i >= line.size() || line[i] != '=') return;
     ++i;
-    const auto value = ShellWord(line, i, variables);
+    const auto value = ShellWord(line, i, reading);
     if (!value) return;
+    reading.budget -= value->size();
+    if (reading.budget < 0) reading.untrusted = true;
     if (IsUserFolderKey(name)) {
-      folders.push_back(*value);
+      reading.Add(*value);
       // What xdg-user-dir prints: the shell splits the value into words, which echo joins by one blank.
-      folders.push_back(value->simplified());
+      reading.Add(value->simplified());
     }
-    variables.insert(name.toByteArray(), *value);
+    if (reading.untrusted) return;
+    reading.variables.insert(name.toByteArray(), *value);
   }
 }
 
-}  // namespace
-
-QList<QByteArray> RemovalGuard::UserDirsFolders(QByteArrayView text, const std::vector<QByteArray>& homes) {
-  QList<QByteArray> folders;
-  QHash<QByteArray, QByteArray> variables;
+void ReadText(QByteArrayView text, Reading& reading) {
+  if (text.size() > RemovalGuard::kMaxUserDirsBytes) reading.untrusted = true;
   qsizetype start = 0;
-  while (start < text.size()) {
+  while (start < text.size() && !reading.untrusted) {
     qsizetype end = text.indexOf('\n', start);
     if (end < 0) end = text.size();
     const QByteArrayView line = text.sliced(start, end - start);
-    ReadAsGLib(line, homes, folders);
-    ReadAsQt(line, homes, folders);
-    ReadAsShell(line, variables, folders);
+    ReadAsGLib(line, reading);
+    ReadAsQt(line, reading);
+    ReadAsShell(line, reading);
     start = end + 1;
   }
-  return folders;
+}
+
+// Which file a path names and how it stands; a file that is not there, or cannot be looked at, is no file
+// to its readers either.
+struct FileState {
+  bool present = false;
+  bool regular = false;
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t size = 0;
+  timespec modified{};
+
+  bool operator==(const FileState& other) const {
+    return present == other.present && regular == other.regular && device == other.device && inode == other.inode &&
+           size == other.size && modified.tv_sec == other.modified.tv_sec && modified.tv_nsec == other.modified.tv_nsec;
+  }
+};
+
+FileState StateOf(const struct stat& st) {
+  return FileState{true, S_ISREG(st.st_mode), st.st_dev, st.st_ino, st.st_size, st.st_mtim};
+}
+
+FileState StateAt(const QByteArray& path) {
+  struct stat st {};
+  return ::stat(path.constData(), &st) == 0 ? StateOf(st) : FileState{};
+}
+
+// A file changed twice within one tick of the file system's clock keeps its time, and one just changed may
+// change again unseen: what was read of it is kept only once it has stood for a while.
+bool HasSettled(const FileState& state) {
+  timespec now{};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  return state.modified.tv_sec + 2 < now.tv_sec;
+}
+
+struct FileReading {
+  FileState state;
+  std::vector<QByteArray> homes;
+  std::vector<std::pair<QByteArray, QByteArray>> environment;
+  bool trusted = true;
+  QList<QByteArray> folders;
+
+  bool StillHolds(const FileState& now, const std::vector<QByteArray>& nowHomes) const {
+    if (!(state == now) || homes != nowHomes) return false;
+    return std::all_of(environment.begin(), environment.end(),
+                       [](const auto& variable) { return qgetenv(variable.first.constData()) == variable.second; });
+  }
+};
+
+// Reads the file at `path` as its readers would, without waiting on a pipe or reading past what a real
+// file holds. A link is followed, as every reader follows it, but only to a regular file.
+FileReading ReadFile(const QByteArray& path, const FileState& state, const std::vector<QByteArray>& homes) {
+  FileReading result{state, homes, {}, true, {}};
+  if (!state.present) return result;
+  if (!state.regular || state.size > RemovalGuard::kMaxUserDirsBytes) {
+    result.trusted = false;
+    return result;
+  }
+  const int fd = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) {
+    // A file gone meanwhile, or one that no reader of the user's may read, names nothing.
+    result.trusted = errno == ENOENT || errno == EACCES;
+    return result;
+  }
+  QByteArray text;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    result.trusted = false;
+  } else {
+    result.state = StateOf(st);
+    char buffer[16384];
+    while (text.size() <= RemovalGuard::kMaxUserDirsBytes) {
+      const ssize_t n = ::read(fd, buffer, sizeof buffer);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      text.append(buffer, n);
+    }
+  }
+  ::close(fd);
+  if (!result.trusted) return result;
+  Reading reading{homes, {}, {}, {}};
+  ReadText(text, reading);
+  result.trusted = !reading.untrusted;
+  if (result.trusted) result.folders = std::move(reading.folders);
+  result.environment = std::move(reading.environment);
+  return result;
+}
+
+struct LibraryReading {
+  std::vector<FileState> files;
+  QByteArray config;
+  QByteArray home;
+  QList<QByteArray> folders;
+};
+
+std::mutex gReadingsMutex;
+QHash<QByteArray, FileReading> gFileReadings;
+std::optional<LibraryReading> gLibraryReading;
+
+}  // namespace
+
+std::optional<QList<QByteArray>> RemovalGuard::UserDirsFolders(QByteArrayView text,
+                                                               const std::vector<QByteArray>& homes) {
+  Reading reading{homes, {}, {}, {}};
+  ReadText(text, reading);
+  if (reading.untrusted) return std::nullopt;
+  return std::move(reading.folders);
+}
+
+RemovalGuard::UserDirsReading RemovalGuard::ReadUserDirs(const std::vector<QByteArray>& paths,
+                                                         const std::vector<QByteArray>& homes) {
+  // GLib reads the file under the configuration folder it found when first asked, whatever the environment
+  // says now.
+  std::vector<QByteArray> files = paths;
+  if (const gchar* config = g_get_user_config_dir(); config != nullptr && config[0] == '/') {
+    const QByteArray glibFile = QByteArray(config) + "/user-dirs.dirs";
+    if (std::find(files.begin(), files.end(), glibFile) == files.end()) files.push_back(glibFile);
+  }
+  UserDirsReading result;
+  std::vector<FileState> states;
+  bool settled = true;
+  const std::lock_guard<std::mutex> lock(gReadingsMutex);
+  for (const QByteArray& path : files) {
+    const FileState state = StateAt(path);
+    const auto known = gFileReadings.constFind(path);
+    FileReading reading =
+        known != gFileReadings.cend() && known->StillHolds(state, homes) ? *known : ReadFile(path, state, homes);
+    settled = settled && HasSettled(reading.state);
+    if (HasSettled(reading.state)) {
+      gFileReadings.insert(path, reading);
+    } else {
+      gFileReadings.remove(path);
+    }
+    states.push_back(reading.state);
+    result.trusted = result.trusted && reading.trusted;
+    result.folders += reading.folders;
+  }
+  if (!result.trusted) return UserDirsReading{false, {}};
+  // The libraries read the same files, so their answers stand while the files and the environment they read
+  // do.
+  const QByteArray config = qgetenv("XDG_CONFIG_HOME");
+  const QByteArray home = qgetenv("HOME");
+  const bool same = gLibraryReading && gLibraryReading->files == states && gLibraryReading->config == config &&
+                    gLibraryReading->home == home;
+  const QList<QByteArray> library = same ? gLibraryReading->folders : LibraryUserFolders();
+  if (settled) {
+    gLibraryReading = LibraryReading{states, config, home, library};
+  } else {
+    gLibraryReading.reset();
+  }
+  result.folders += library;
+  return result;
 }
 
 QList<QByteArray> RemovalGuard::LibraryUserFolders() {

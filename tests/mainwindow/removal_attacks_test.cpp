@@ -5,12 +5,14 @@
 // named in one report at the end.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <new>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -448,6 +450,94 @@ TEST_F(RemovalAttackTest, AFullTrashDiskMovesNothing) {
   ASSERT_EQ(dialogs_->Messages().size(), 1u);
   for (const auto& [item, kind] : items) {
     EXPECT_TRUE(dialogs_->Messages().front().contains(Line(item.NativePath(), Window1Texts::NotMovedReason(4))));
+  }
+}
+
+// A user-dirs file that cannot be trusted (here forty lines of variables that double) may name any folder in
+// the home: none of the checked items there moves, each with that reason, while one outside the home goes as
+// ever; the file costs no more than its size on the way.
+TEST_F(RemovalAttackTest, AnUntrustedUserDirsFileKeepsEveryItemInTheHome) {
+  const FolderItem inside = HomeItem(QStringLiteral("Library/Preferences/Quillet"));
+  tree_.File(QStringLiteral("home/Library/Preferences/Quillet/prefs"), "q");
+  tree_.File(QStringLiteral("elsewhere/Quillet Support/state"), "s");
+  const FolderItem outside = tree_.Item(QStringLiteral("elsewhere/Quillet Support"));
+  window_test::FreshWindow window;
+  List(*window, [&](Thread1& t) {
+    window_test::AppendGroup(*t.pWin1, QStringLiteral("Quillet"), {{inside, "P"}, {outside, "AS"}});
+  });
+  ASSERT_EQ(window->Listbox1()->ListCount(), 3);
+  QByteArray doubling = "A0=\"$HOME/x\"\n";
+  for (int i = 1; i < 40; ++i) {
+    const QByteArray before = "$A" + QByteArray::number(i - 1);
+    doubling += "A" + QByteArray::number(i) + "=" + before + before + "\n";
+  }
+  tree_.File(QStringLiteral("home/.config/user-dirs.dirs"), doubling + "XDG_DOCUMENTS_DIR=\"$A39\"\n");
+  Remove(*window);
+  EXPECT_EQ(window_test::TrashedPaths(), QStringList{outside.NativePath()});
+  EXPECT_TRUE(QFile::exists(inside.NativePath() + QStringLiteral("/prefs")));
+  ASSERT_EQ(dialogs_->Messages().size(), 1u);
+  EXPECT_TRUE(dialogs_->Messages().front().contains(Line(inside.NativePath(), Window1Texts::kRefusedUserDirs)))
+      << dialogs_->Messages().front().toStdString();
+  EXPECT_FALSE(window->StaticText1()->Visible());
+}
+
+// The collection asks the same guard: with a pipe in place of the user-dirs file it neither waits on the pipe
+// nor lists an item in the home, and its problem lines say why once.
+TEST_F(RemovalAttackTest, AnUntrustedUserDirsFileListsNothingInTheHome) {
+  const QString file = Home(QStringLiteral(".config/user-dirs.dirs"));
+  QFile::remove(file);
+  ASSERT_EQ(::mkfifo(QFile::encodeName(file).constData(), 0600), 0);
+  tree_.File(QStringLiteral("home/Library/Preferences/Quillet/prefs"), "q");
+  tree_.File(QStringLiteral("home/Library/Application Support/Quillet/state"), "q");
+  tree_.File(QStringLiteral("elsewhere/Quillet Support/state"), "s");
+  const FolderItem outside = tree_.Item(QStringLiteral("elsewhere/Quillet Support"));
+  window_test::FreshWindow window;
+  List(*window, [&](Thread1& t) {
+    window_test::AppendGroup(*t.pWin1, QStringLiteral("Quillet"),
+                             {{HomeItem(QStringLiteral("Library/Preferences/Quillet")), "P"},
+                              {HomeItem(QStringLiteral("Library/Application Support/Quillet")), "AS"},
+                              {outside, "AS"}});
+  });
+  EXPECT_EQ(window->Listbox1()->ListCount(), 2);
+  const auto problems = dialogs_->EventsOf(platform::ScriptedDialogs::Kind::MessageDialog);
+  ASSERT_EQ(problems.size(), 1u);
+  EXPECT_EQ(problems.front().spec.explanation.count(Window1Texts::kUserDirsNotListed), 1);
+}
+
+// Any failure inside a removal ends it as a stop does: the window is idle again, the status line says the
+// removal stopped, and one report names each checked item that stayed, with the error; what had gone to the
+// Trash before the failure stays there. The failure comes as the places are read: while the window collects
+// the checked items (the first reading), or on the worker before its second item (the third).
+TEST_F(RemovalAttackTest, AFailureInsideTheRemovalEndsItAsAStop) {
+  std::vector<std::pair<FolderItem, const char*>> items;
+  for (const char* name : {"One", "Two", "Three"}) {
+    tree_.File(QStringLiteral("home/Library/Preferences/") + QLatin1String(name) + QStringLiteral("/prefs"), "p");
+    items.emplace_back(HomeItem(QStringLiteral("Library/Preferences/") + QLatin1String(name)), "P");
+  }
+  for (const int failing : {1, 3}) {
+    window_test::FreshWindow window;
+    List(*window, [&](Thread1& t) { window_test::AppendGroup(*t.pWin1, QStringLiteral("Products"), items); });
+    dialogs_->ClearEvents();
+    int readings = 0;
+    RemovalGuard::SetReadHookForTesting([&] {
+      if (++readings == failing) throw std::bad_alloc();
+    });
+    Remove(*window);
+    RemovalGuard::SetReadHookForTesting(nullptr);
+    EXPECT_EQ(window->StaticText1()->Text(), Window1Texts::kStopped) << failing;
+    for (const int tag : {601, 602, 603, 606}) EXPECT_TRUE(window->pEnable[tag - 600]) << failing << " " << tag;
+    const QStringList trashed = window_test::TrashedPaths();
+    const std::vector<QString> messages = dialogs_->Messages();
+    ASSERT_EQ(messages.size(), 1u) << failing;
+    for (const auto& [item, kind] : items) {
+      const bool stayed = QFile::exists(item.NativePath() + QStringLiteral("/prefs"));
+      EXPECT_NE(stayed, trashed.contains(item.NativePath()));
+      EXPECT_EQ(messages.front().contains(Line(
+                    item.NativePath(), Window1Texts::RefusedAfterError(QString::fromUtf8(std::bad_alloc().what())))),
+                stayed)
+          << messages.front().toStdString();
+    }
+    EXPECT_EQ(trashed.size(), failing == 1 ? 0 : 1);
   }
 }
 

@@ -4,11 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
+#include <functional>
+#include <iterator>
 
 #include "WindowTestSupport.h"
 #include "shared/RemovalGuard.h"
@@ -198,6 +201,48 @@ TEST_F(RemovalGuardTest, UserFoldersAreReadAsEveryReaderReadsThem) {
       EXPECT_TRUE(guard.Covers(named)) << named.toStdString() << " from " << c.lines.toStdString();
     }
   }
+}
+
+// A user-dirs file that could name any folder, or that no reader could finish, is not trusted: nothing in the
+// home goes, for that reason, and nothing hangs or grows on the way; what lies outside the home is judged as
+// ever. Each form is put in place of a good file, which the guard trusts again afterwards.
+TEST_F(RemovalGuardTest, AUserDirsFileThatCannotBeTrustedLetsNothingInTheHomeGo) {
+  const QString file = QStringLiteral("home/.config/user-dirs.dirs");
+  QByteArray doubling = "A0=\"$HOME/x\"\n";
+  for (int i = 1; i < 40; ++i)
+    doubling +=
+        "A" + QByteArray::number(i) + "=$A" + QByteArray::number(i - 1) + "$A" + QByteArray::number(i - 1) + "\n";
+  // Each value fits a path, but together they would hold far more than the file.
+  QByteArray many = "A=\"" + QByteArray(4000, 'a') + "\"\n";
+  for (int i = 0; i < 400; ++i) many += "B" + QByteArray::number(i) + "=$A\n";
+  QByteArray comments;
+  while (comments.size() <= RemovalGuard::kMaxUserDirsBytes) comments += "# a comment line of some length\n";
+  const std::function<void()> forms[] = {
+      [&] { ASSERT_EQ(::mkfifo(QFile::encodeName(tree_.Path(file)).constData(), 0600), 0); },
+      [&] { tree_.Link(file, QStringLiteral("/dev/zero")); },
+      [&] { tree_.Sparse(file, qint64{8} << 30, "XDG_MUSIC_DIR=\"$HOME/Music\"\n"); },
+      [&] { tree_.File(file, comments + "export XDG_DOCUMENTS_DIR=\"$HOME/Applications/dir\"\n"); },
+      [&] { tree_.File(file, doubling + "XDG_MUSIC_DIR=\"$A39\"\n"); },
+      [&] { tree_.File(file, "XDG_MUSIC_DIR=\"$HOME/" + QByteArray(5000, 'm') + "\"\n"); },
+      [&] { tree_.File(file, many); },
+  };
+  const QByteArray inside = Home("Applications/dir");
+  const QByteArray outside = QFile::encodeName(tree_.Folder(QStringLiteral("elsewhere/item")));
+  for (std::size_t i = 0; i < std::size(forms); ++i) {
+    QFile::remove(tree_.Path(file));
+    forms[i]();
+    const RemovalGuard guard(RemovalGuard::Folders::Fresh);
+    EXPECT_FALSE(guard.TrustsUserDirs()) << i;
+    EXPECT_FALSE(guard.Admit(inside)) << i;
+    EXPECT_TRUE(guard.BarredByUserDirs(inside)) << i;
+    EXPECT_FALSE(guard.BarredByUserDirs(Home("Documents"))) << i;  // that one stays anyway
+    EXPECT_TRUE(guard.Admit(outside)) << i;
+  }
+  QFile::remove(tree_.Path(file));
+  tree_.File(file, "XDG_MUSIC_DIR=\"$HOME/Music\"\n");
+  const RemovalGuard guard(RemovalGuard::Folders::Fresh);
+  EXPECT_TRUE(guard.TrustsUserDirs());
+  EXPECT_TRUE(guard.Admit(inside));
 }
 
 // Every XDG base folder, the lists' entries among them, stays with what holds it; what each holds is the

@@ -207,8 +207,8 @@ class CountingDialogs : public platform::ScriptedDialogs {
 
 // A Trash script that fails for every item costs one click: the removal goes on with each item and ends with
 // one report that names every item that stayed and why, in words, whatever status the script ended with: its
-// own (2 refused, 3 changed, 4 the Trash could not take it), the runner's for a shell that did not start (127)
-// and for a run ended by a signal (here 128 + 9), and any other.
+// own (2 refused, 3 changed, 4 the Trash could not take it, 5 and 6 a folder that cannot be changed), the runner's for
+// a shell that did not start (127) and for a run ended by a signal (here 128 + 9), and any other.
 TEST_F(SoundTest, FailedMovesAreReportedOnceAtTheEndInWords) {
   // A bundle of our own whose script notes its argument and ends with the status its item is named after.
   const QString log = tree_.Path(QStringLiteral("scripts.log"));
@@ -219,8 +219,8 @@ TEST_F(SoundTest, FailedMovesAreReportedOnceAtTheEndInWords) {
   auto* counting = new CountingDialogs(log);
   platform::SetDialogService(std::unique_ptr<platform::DialogService>(counting));
 
-  const std::pair<const char*, int> statuses[] = {{"2", 2},     {"3", 3},        {"4", 4},
-                                                  {"127", 127}, {"killed", 137}, {"5", 5}};
+  const std::pair<const char*, int> statuses[] = {{"2", 2}, {"3", 3},     {"4", 4},        {"5", 5},
+                                                  {"6", 6}, {"127", 127}, {"killed", 137}, {"9", 9}};
   std::vector<std::pair<FolderItem, const char*>> items;
   for (const auto& [name, status] : statuses) {
     items.emplace_back(
@@ -248,7 +248,7 @@ TEST_F(SoundTest, FailedMovesAreReportedOnceAtTheEndInWords) {
   reasons.removeDuplicates();
   EXPECT_EQ(reasons.size(), static_cast<qsizetype>(std::size(statuses)));
   EXPECT_EQ(Window1Texts::NotMovedReason(3), Window1Texts::kRefusedChanged);
-  EXPECT_TRUE(reasons.back().contains(QStringLiteral("5")));
+  EXPECT_TRUE(reasons.back().contains(QStringLiteral("9")));
   // A failing script does not stop the removal: it ends as a completed one.
   EXPECT_FALSE(window_->StaticText1()->Visible());
   platform::SetDialogService(platform::MakeQtDialogService());

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -408,6 +409,39 @@ TEST_F(RealScriptsTest, DeleteFolderItemLeavesAllAsItWasWhenTheTrashRefusesTheIn
     EXPECT_EQ(QDir(trash + QStringLiteral("/files")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
   }
   EXPECT_FALSE(QFileInfo::exists(QStringLiteral("/proc/item.trashinfo")));
+}
+
+// A folder that will not let its item go is told apart from a Trash that will not take it: the folder that
+// holds the item cannot be changed (5), or the item is a folder that cannot be changed (6), whose ".." a move
+// rewrites. A normal user is held by a folder without write permission; root only by an immutable one.
+TEST_F(RealScriptsTest, DeleteFolderItemTellsAFolderThatHoldsTheItemFromAFullTrash) {
+  const bool root = ::getuid() == 0;
+  const auto hold = [&](const QString& folder, bool held) {
+    if (root) return QProcess::execute(QStringLiteral("chattr"), {QLatin1String(held ? "+i" : "-i"), folder}) == 0;
+    return QFile::setPermissions(
+        folder, held ? QFile::ReadOwner | QFile::ExeOwner : QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  };
+  const struct {
+    const char* item;  // a folder's with a trailing "/"
+    const char* held;
+    int status;
+  } cases[] = {
+      {"work/shut/file", "work/shut", 5},
+      {"work/shut/folder/", "work/shut", 5},
+      {"work/open/folder/", "work/open/folder", 6},
+  };
+  for (const auto& c : cases) {
+    const QString relative = QLatin1String(c.item);
+    tree.File(relative.endsWith(u'/') ? relative + QStringLiteral("inside") : relative, "precious");
+    const QString item = tree.Path(relative);
+    const QString held = tree.Path(QLatin1String(c.held));
+    if (!hold(held, true)) GTEST_SKIP() << "this file system cannot make a folder immutable for root";
+    const int status = Delete(item, Judged(item));
+    hold(held, false);
+    EXPECT_EQ(status, c.status) << c.item;
+    EXPECT_TRUE(Exists(item)) << c.item;
+    EXPECT_EQ(TrashEntries(), QStringList()) << c.item;
+  }
 }
 
 // The home is known by what it is, also when its name ends in a line feed; the Trash is never looked for
