@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/system/FolderItem.h"
+#include "platform/system/SpecialFolders.h"
 
 // The places that no list offers for removal and that the removal never moves to the Trash, whatever a
 // catalogue, a stored path, a list cell, a link or another process on the disk says:
@@ -66,7 +67,7 @@ class RemovalGuard {
   // block on a pipe, so they are asked only about a file that can be trusted.
   static QList<QByteArray> LibraryUserFolders();
   // A real user-dirs file holds a dozen lines.
-  static constexpr qsizetype kMaxUserDirsBytes = 64 * 1024;
+  static constexpr qsizetype kMaxUserDirsBytes = platform::kMaxUserDirsBytes;
 
   // Tests judge as another user would; none is the process's own.
   static void SetUserForTesting(std::optional<uid_t> uid);

@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <QStandardPaths>
+#include <algorithm>
+#include <vector>
 
 namespace platform {
 
@@ -33,6 +35,20 @@ std::optional<FolderItem> PrivateTemporary() {
   return PrivateFolder(*folder);
 }
 
+// Qt takes the documents folder from the user-dirs file, which it reads whole and would wait on for ever were
+// a pipe put in its place: it is asked only when each place it may look holds no such file or a regular one of
+// a real one's size. Otherwise the folder goes by its default name.
+bool UserDirsFileCanBeRead() {
+  std::vector<QByteArray> files;
+  if (const QByteArray config = qgetenv("XDG_CONFIG_HOME"); !config.isEmpty()) files.push_back(config);
+  if (const auto home = Home()) files.push_back(home->NativeBytes() + "/.config");
+  return std::all_of(files.begin(), files.end(), [](const QByteArray& config) {
+    struct stat st {};
+    if (::stat((config + "/user-dirs.dirs").constData(), &st) != 0) return true;
+    return S_ISREG(st.st_mode) && st.st_size <= kMaxUserDirsBytes;
+  });
+}
+
 }  // namespace
 
 std::optional<FolderItem> PrivateFolder(const FolderItem& folder) {
@@ -57,8 +73,10 @@ std::optional<FolderItem> SpecialFolder(SpecialFolderKind kind) {
     case SpecialFolderKind::ApplicationSupport:
       return Under(Home(), {"Library", "Application Support"});
     case SpecialFolderKind::Documents: {
-      const QString docs = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-      if (!docs.isEmpty()) return FolderItem::FromNativePath(docs);
+      if (UserDirsFileCanBeRead()) {
+        const QString docs = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        if (!docs.isEmpty()) return FolderItem::FromNativePath(docs);
+      }
       return Under(Home(), {"Documents"});
     }
     case SpecialFolderKind::Temporary:

@@ -14,6 +14,10 @@ enum class SpecialFolderKind { Home, Applications, Preferences, ApplicationSuppo
 
 std::optional<FolderItem> SpecialFolder(SpecialFolderKind kind);
 
+// A user-dirs file (user-dirs.dirs) larger than this is no real one: what it says of the user's folders is
+// not taken, and it is not read.
+inline constexpr qint64 kMaxUserDirsBytes = 64 * 1024;
+
 // The folder, made with mode 0700 when missing, and accepted only as a real folder (not a link) that the user
 // owns and that gives no rights to group or others; none otherwise. What is written there stays private.
 std::optional<FolderItem> PrivateFolder(const FolderItem& folder);
