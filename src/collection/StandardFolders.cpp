@@ -1,6 +1,3 @@
-#include <memory>
-#include <vector>
-
 #include "collection/KindCodes.h"
 #include "collection/Thread1.h"
 #include "mainwindow/Window1.h"
@@ -37,44 +34,20 @@ QString Thread1::GetItemApp(const QString& list, const QString& appName, const Q
   return GetItemApp2(*folder, list, appName, appType, appKind);
 }
 
-// The children that exist and are visible folders (packages among them) whose names begin with no ".", in
-// listing order: a file is never a candidate. Each stays in a test pass of its own for as long as the reading is
-// kept, so that the lookups that test it ask the disk nothing more about the child itself.
-struct Thread1::ApplicationCandidates {
-  QByteArray folder;
-  std::vector<std::unique_ptr<const platform::ItemPass>> passes;
-};
-
-std::shared_ptr<const Thread1::ApplicationCandidates> Thread1::Candidates(const platform::FolderItem& folder) {
-  if (candidates_ && candidates_->folder == folder.NativeBytes()) return candidates_;
-  auto read = std::make_shared<ApplicationCandidates>();
-  read->folder = folder.NativeBytes();
-  const platform::FolderListing children = folder.List();
-  for (int index = 1; index <= children.Count(); ++index) {
-    PollStop(kKillAuto);
-    if (const auto child = children.ChildAt(index)) {
-      // A pass of the child's own, which lasts with the reading (the listing's ends with the next child): what
-      // these tests read of it serves every lookup that tests it.
-      auto pass =
-          std::make_unique<const platform::ItemPass>(*platform::FolderItem::FromNativeBytes(child->NativeBytes()));
-      const platform::FolderItem& item = pass->Item();
-      if (item.Exists() && item.Visible() && !item.NameBytes().startsWith('.') && item.IsFolder()) {
-        read->passes.push_back(std::move(pass));
-      }
-    }
-    platform::Yield();
-  }
-  if (keepCandidates_) candidates_ = read;
-  return read;
-}
-
 QString Thread1::GetItemApp2(const platform::FolderItem& folder, const QString& list, const QString& appName,
                              const QString& appType, qint64 appKind) {
   QString result = list;
-  const std::shared_ptr<const ApplicationCandidates> candidates = Candidates(folder);
-  for (const auto& pass : candidates->passes) {
+  // One listing per call: a package added or renamed since the last lookup is seen, and counting the children
+  // before each pass costs no directory read.
+  const platform::FolderListing children = folder.List();
+  for (int index = 1; index <= children.Count(); ++index) {
     PollStop(kKillAuto);
-    if (MatchApp(pass->Item(), appName, appType, appKind)) result = GetItemApp3(result, pass->Item());
+    const auto child = children.ChildAt(index);
+    // Exists, Visible and IsFolder come from the child's one status and FinderInfo reading of this pass.
+    if (child && child->Exists() && child->Visible() && !child->NameBytes().startsWith('.') && child->IsFolder() &&
+        MatchApp(*child, appName, appType, appKind)) {
+      result = GetItemApp3(result, *child);
+    }
     platform::Yield();
   }
   return result;

@@ -1,4 +1,5 @@
 #include <QStringList>
+#include <algorithm>
 
 #include "platform/system/Scheduler.h"
 #include "platform/system/Streams.h"
@@ -72,35 +73,27 @@ bool gAppPackage(const platform::FolderItem& item) {
   return EqualsIgnoringCase(FolderItemEx::gGetType(item), QStringLiteral("fold"));
 }
 
-namespace {
-
-QString ReadTypeCre(const platform::FolderItem& item) {
+QString gGetTypeCre(const platform::FolderItem& item, qsizetype longest) {
   // The package test and both codes come from one reading of the item.
   const platform::ItemPass pass(item);
   if (!gAppPackage(pass.Item())) return FolderItemEx::gGetType(pass.Item()) + FolderItemEx::gGetCreator(pass.Item());
-  // One byte more than the longest line taken tells a longer line apart.
-  constexpr qint64 kHead = kMaxPkgInfoLineBytes + 1;
+  // A character takes at most three bytes per UTF-16 unit, undecodable bytes one each: a line that runs past this
+  // many bytes is longer than `longest` units, and so is the text of these bytes.
+  const qint64 head = 3 * (std::max<qsizetype>(longest, 0) + 1);
   // Read first where packages keep it, which costs a single lookup of the path; only when nothing is there are
   // the package's folders searched without regard to case.
   bool found = false;
-  std::optional<QByteArray> head;
+  std::optional<QByteArray> bytes;
   if (const auto exact = platform::FolderItem::FromNativeBytes(item.NativeBytes() + "/Contents/PkgInfo")) {
-    head = platform::ReadFileHead(*exact, kHead, &found);
+    bytes = platform::ReadFileHead(*exact, head, &found);
   }
   if (!found) {
     const auto pkgInfo = PackageFile(item, QStringLiteral("PkgInfo"));
     if (!pkgInfo) return {};
-    head = platform::ReadFileHead(*pkgInfo, kHead);
+    bytes = platform::ReadFileHead(*pkgInfo, head);
   }
-  if (!head) return {};
-  const auto line = platform::TextInputStream(*head).ReadLine(kMaxPkgInfoLineBytes);
-  return line ? line->ToString() : QString();
-}
-
-}  // namespace
-
-QString gGetTypeCre(const platform::FolderItem& item) {
-  return TypeCreatorRunScope::Answer(item.NativeBytes(), [&] { return ReadTypeCre(item); });
+  if (!bytes) return {};
+  return platform::TextInputStream(*bytes).ReadLine().ToString();
 }
 
 bool gGetTypeFileInfo(const platform::FolderItem& item) {
