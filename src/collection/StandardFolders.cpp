@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "collection/KindCodes.h"
 #include "collection/Thread1.h"
 #include "mainwindow/Window1.h"
@@ -80,6 +82,52 @@ QString Thread1::GetItemAS(const QString& list, const QString& apSpName) {
   return NamedChild(*this, list, FolderAS(), apSpName, KindCodes::kApplicationSupport);
 }
 
+namespace {
+
+bool IsAscii(QByteArrayView bytes) {
+  return std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// Whether the bytes hold the lower-case ASCII part, A-Z read as a-z.
+bool ContainsAsciiLower(QByteArrayView bytes, QByteArrayView lowerPart) {
+  for (qsizetype at = 0; at + lowerPart.size() <= bytes.size(); ++at) {
+    qsizetype i = 0;
+    while (i < lowerPart.size() && AsciiLower(bytes[at + i]) == lowerPart[i]) ++i;
+    if (i == lowerPart.size()) return true;
+  }
+  return false;
+}
+
+// The name test of the entry's preference files. Where the name and the fragments are plain ASCII, the case rule of
+// the names (NameCase.h) folds A-Z and nothing else, so the name's bytes are searched as they stand: Preferences
+// holds thousands of items, and every entry tests them all.
+class PlistNameTest {
+ public:
+  PlistNameTest(const QString& plistNam, bool skipEdition) : plistNam_(plistNam), skipEdition_(skipEdition) {
+    if (IsAscii(plistNam.toUtf8())) lowerName_ = plistNam.toLatin1().toLower();
+  }
+
+  bool Matches(const platform::FolderItem& item) const {
+    const QByteArrayView bytes = item.NameBytes();
+    if (!lowerName_.isNull() && IsAscii(bytes)) {
+      return ContainsAsciiLower(bytes, lowerName_) && ContainsAsciiLower(bytes, "plist") &&
+             !(skipEdition_ && ContainsAsciiLower(bytes, "plurex"));
+    }
+    const QString name = item.Name();
+    return platform::NameContainsIgnoringCase(name, plistNam_) && platform::NameContainsIgnoringCase(name, u"plist") &&
+           !(skipEdition_ && platform::NameContainsIgnoringCase(name, u"plureX"));
+  }
+
+ private:
+  QString plistNam_;
+  QByteArray lowerName_;  // null when the fragment is not plain ASCII
+  bool skipEdition_;
+};
+
+}  // namespace
+
 QString Thread1::GetItemPlist(const QString& list, const QString& plistNam) {
   PollStop(kKillAuto);
   // A fragment that cannot stand for an item finds nothing: an empty one, ".", or ".." is in the name of
@@ -88,16 +136,12 @@ QString Thread1::GetItemPlist(const QString& list, const QString& plistNam) {
   const auto folder = FolderPref();
   if (!folder) return list;
   // The edition Plurex keeps a preference list of its own, which the document-folder lookup reads.
-  const bool skipEdition = SameText(plistNam, QStringLiteral("Quillet"));
+  const PlistNameTest test(plistNam, SameText(plistNam, QStringLiteral("Quillet")));
   QString result = list;
   const platform::FolderListing children = folder->List();
   for (int index = 1; index <= children.Count(); ++index) {
-    if (const auto child = children.ChildAt(index)) {
-      const QString name = child->Name();
-      const bool plist = platform::NameContainsIgnoringCase(name, plistNam) &&
-                         platform::NameContainsIgnoringCase(name, u"plist") &&
-                         !(skipEdition && platform::NameContainsIgnoringCase(name, u"plureX"));
-      if (plist) result = Register(result, *child, KindCodes::kPlist);
+    if (const auto child = children.ChildAt(index); child && test.Matches(*child)) {
+      result = Register(result, *child, KindCodes::kPlist);
     }
     platform::Yield();
   }

@@ -12,6 +12,7 @@
 #include "platform/system/Dictionary.h"
 #include "platform/system/FolderItem.h"
 #include "platform/system/Picture.h"
+#include "platform/system/WorkspaceIcon.h"
 
 class QWidget;
 
@@ -130,6 +131,8 @@ QString gDateTime(const QDateTime& date);
 
 // The item's 16 by 16 list icon: the desktop's icon for it, else one of the bundle's two pictures.
 platform::Picture gMakeListFolIcon(const platform::FolderItem& item);
+// The same for one of the items of a list that `iconNames` serves while it is filled.
+platform::Picture gMakeListFolIcon(const platform::FolderItem& item, platform::WorkspaceIconNames& iconNames);
 // A new picture of the given size with the image drawn to fill it.
 platform::Picture NSImageToPicture(const platform::Picture& image, int width, int height);
 // The extension of a path's last component; "" when it has none.

@@ -93,7 +93,10 @@ QString gGetTypeCre(const platform::FolderItem& item, qsizetype longest) {
     bytes = platform::ReadFileHead(*pkgInfo, head);
   }
   if (!bytes) return {};
-  return platform::TextInputStream(*bytes).ReadLine().ToString();
+  // Up to the first line end (LF, CR or CR LF), or all that was read when it holds none; the bytes as names are
+  // read, since a PkgInfo declares no encoding.
+  const auto end = std::find_if(bytes->cbegin(), bytes->cend(), [](char c) { return c == '\n' || c == '\r'; });
+  return platform::DecodeName(QByteArrayView(bytes->cbegin(), end));
 }
 
 bool gGetTypeFileInfo(const platform::FolderItem& item) {

@@ -40,8 +40,24 @@ struct ItemFacts {
 
 namespace {
 
+// Every component is a name: none is empty (no "//", no trailing "/"), "." or "..". "/" itself is one.
+bool IsNormalPath(const QByteArray& path) {
+  if (path == "/") return true;
+  const char* const end = path.constData() + path.size();
+  for (const char* part = path.constData(); part != end;) {
+    ++part;  // the "/" before it
+    const char* const next = std::find(part, end, '/');
+    const std::ptrdiff_t length = next - part;
+    if (length == 0 || (part[0] == '.' && (length == 1 || (length == 2 && part[1] == '.')))) return false;
+    part = next;
+  }
+  return true;
+}
+
 // Folds "." and empty components; none for a ".." component (see FromNativePath).
 std::optional<QByteArray> NormalisePath(const QByteArray& path) {
+  // Most paths are made by joining names to a folder's path: taken as they are, without building them again.
+  if (IsNormalPath(path)) return path;
   QByteArray out;
   out.reserve(path.size());
   qsizetype i = 0;
