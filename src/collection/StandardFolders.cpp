@@ -109,13 +109,12 @@ class PlistNameTest {
     if (IsAscii(plistNam.toUtf8())) lowerName_ = plistNam.toLatin1().toLower();
   }
 
-  bool Matches(const platform::FolderItem& item) const {
-    const QByteArrayView bytes = item.NameBytes();
+  bool Matches(QByteArrayView bytes) const {
     if (!lowerName_.isNull() && IsAscii(bytes)) {
       return ContainsAsciiLower(bytes, lowerName_) && ContainsAsciiLower(bytes, "plist") &&
              !(skipEdition_ && ContainsAsciiLower(bytes, "plurex"));
     }
-    const QString name = item.Name();
+    const QString name = platform::DecodeName(bytes);
     return platform::NameContainsIgnoringCase(name, plistNam_) && platform::NameContainsIgnoringCase(name, u"plist") &&
            !(skipEdition_ && platform::NameContainsIgnoringCase(name, u"plureX"));
   }
@@ -140,8 +139,12 @@ QString Thread1::GetItemPlist(const QString& list, const QString& plistNam) {
   QString result = list;
   const platform::FolderListing children = folder->List();
   for (int index = 1; index <= children.Count(); ++index) {
-    if (const auto child = children.ChildAt(index); child && test.Matches(*child)) {
-      result = Register(result, *child, KindCodes::kPlist);
+    // Most items are no preference file of the entry: their names are tested before they are taken.
+    const std::optional<QByteArrayView> name = children.ChildNameAt(index);
+    if (!name || test.Matches(*name)) {
+      if (const auto child = children.ChildAt(index); child && test.Matches(child->NameBytes())) {
+        result = Register(result, *child, KindCodes::kPlist);
+      }
     }
     platform::Yield();
   }

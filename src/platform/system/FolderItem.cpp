@@ -118,6 +118,14 @@ std::optional<QByteArray> ResolvedPath(const QByteArray& path) {
   return out;
 }
 
+std::array<quint64, 2> SortHead(const char* name, std::size_t length) {
+  std::array<quint64, 2> head{};
+  for (std::size_t i = 0; i < std::min<std::size_t>(length, 16); ++i) {
+    head[i / 8] |= static_cast<quint64>(static_cast<unsigned char>(name[i])) << (56 - 8 * (i % 8));
+  }
+  return head;
+}
+
 unsigned char AsciiLower(unsigned char c) { return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c + 32) : c; }
 
 }  // namespace
@@ -318,14 +326,20 @@ FolderListing::FolderListing(const QByteArray& folder)
       if ((length == 1 && entry->d_name[0] == '.') ||
           (length == 2 && entry->d_name[0] == '.' && entry->d_name[1] == '.'))
         continue;
-      entries_.push_back({names_.size(), length, entry->d_type});
+      entries_.push_back({names_.size(), length, entry->d_type, SortHead(entry->d_name, length)});
       names_.append(entry->d_name, length);
     }
     ::closedir(dir);
   }
+  // By the bytes of the names, a name before the longer names it begins. A name holds no NUL, so the padded heads
+  // order as the names' first sixteen bytes do, and names with equal heads share those bytes.
   const char* base = names_.data();
   std::sort(entries_.begin(), entries_.end(), [base](const Entry& a, const Entry& b) {
-    const int c = std::memcmp(base + a.offset, base + b.offset, std::min(a.length, b.length));
+    if (a.head != b.head) return a.head < b.head;
+    const std::size_t headBytes = sizeof a.head;
+    if (a.length <= headBytes || b.length <= headBytes) return a.length < b.length;
+    const int c =
+        std::memcmp(base + a.offset + headBytes, base + b.offset + headBytes, std::min(a.length, b.length) - headBytes);
     return c != 0 ? c < 0 : a.length < b.length;
   });
 }
@@ -348,6 +362,13 @@ QByteArrayView FolderListing::NameAt(int index) const {
   if (index < 1 || index > Count()) return {};
   const Entry& e = entries_[static_cast<std::size_t>(index - 1)];
   return QByteArrayView(names_.data() + e.offset, static_cast<qsizetype>(e.length));
+}
+
+std::optional<QByteArrayView> FolderListing::ChildNameAt(int index) const {
+  if (index < 1 || index > Count()) return std::nullopt;
+  const unsigned char type = entries_[static_cast<std::size_t>(index - 1)].type;
+  if (type == DT_LNK || type == DT_UNKNOWN) return std::nullopt;
+  return NameAt(index);
 }
 
 std::optional<FolderItem> FolderListing::ChildAt(int index) const {
