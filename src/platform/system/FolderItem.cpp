@@ -183,14 +183,25 @@ std::optional<FolderItem> FolderItem::FromURL(const QString& url) {
   return FromNativeBytes(QByteArray::fromPercentEncoding(u.path(QUrl::FullyEncoded).toLatin1()));
 }
 
+namespace {
+
+// The place of the last such byte; -1 when there is none. Every test of an item asks for its name, and memrchr
+// finds the byte faster than the general search.
+qsizetype LastIndexOf(QByteArrayView bytes, char c) {
+  const void* found = ::memrchr(bytes.data(), c, static_cast<std::size_t>(bytes.size()));
+  return found ? static_cast<const char*>(found) - bytes.data() : -1;
+}
+
+}  // namespace
+
 QByteArrayView FolderItem::NameBytes() const {
   if (path_ == "/") return path_;
-  return QByteArrayView(path_).sliced(path_.lastIndexOf('/') + 1);
+  return QByteArrayView(path_).sliced(LastIndexOf(path_, '/') + 1);
 }
 
 QByteArrayView FolderItem::ExtensionBytes() const {
   const QByteArrayView name = NameBytes();
-  const qsizetype dot = name.lastIndexOf('.');
+  const qsizetype dot = LastIndexOf(name, '.');
   return dot < 0 ? QByteArrayView() : name.sliced(dot + 1);
 }
 
