@@ -194,7 +194,7 @@ void PkgInfoAt(int fd, const char* name) {
   const std::string path = std::string(name) + "/Contents/PkgInfo";
   const int file = ::openat(fd, path.c_str(), O_RDONLY | O_CLOEXEC);
   if (file < 0) return;
-  char head[Globals::kMaxPkgInfoLineBytes + 1];
+  char head[3 * (8 + 1)];
   benchmark::DoNotOptimize(::read(file, head, sizeof head));
   ::close(file);
 }

@@ -1,6 +1,6 @@
 // Feeds arbitrary bytes as the PkgInfo of an application package. The package's type and creator text is
-// its first line, whatever the file holds after it, in whichever line end it uses; "" for a first line longer than
-// any code.
+// its first line, whatever the file holds after it, in whichever line end it uses; a first line longer than the
+// longest code taken is answered by a text that is longer than that code too, so it compares as the whole line.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -35,10 +35,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   qsizetype end = 0;
   while (end < bytes.size() && bytes[end] != '\n' && bytes[end] != '\r') ++end;
-  const QString expected =
-      end <= Globals::kMaxPkgInfoLineBytes ? platform::EncText{bytes.left(end), {}}.ToString() : QString();
+  const QByteArray line = bytes.left(end);
+  const QString whole = platform::EncText{line, {}}.ToString();
   const QString got = Globals::gGetTypeCre(package);
-  Require(got == expected);
+  constexpr qsizetype kLongest = Globals::kMaxTypeCreLength;
+  if (whole.size() <= kLongest) {
+    Require(got == whole);
+  } else {
+    Require(got.size() > kLongest && got == platform::EncText{line.left(3 * (kLongest + 1)), {}}.ToString());
+  }
   Require(!got.contains(QLatin1Char('\n')) && !got.contains(QLatin1Char('\r')));
   return 0;
 }

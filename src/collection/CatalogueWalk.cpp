@@ -9,13 +9,7 @@ int Count(const platform::Dictionary& entry, const QString& key) { return Catalo
 
 }  // namespace
 
-void Thread1::GetItem() {
-  // Every application of every entry looks in Applications: within one run the folder and each child's facts
-  // are read once, and each item's codes once.
-  const Globals::TypeCreatorRunScope typeCreators;
-  const ApplicationsRunScope applications(*this);
-  GetItem2();
-}
+void Thread1::GetItem() { GetItem2(); }
 
 void Thread1::GetItem2() {
   // The catalogue does not change after start-up, so its size is read once.

@@ -33,6 +33,8 @@ void Thread1::SetItem(const QString& list, const QString& appLabel) {
   group.SetValue(RecordKeys::kCell, list);
   window.pList.push_back(std::move(group));
 
+  // The entry's items share their types' lookups for this list only.
+  platform::WorkspaceIconNames iconNames;
   // Only the fields before the last ":" name indexes.
   const QStringList fields = list.split(QLatin1Char(':'));
   for (qsizetype i = 0; i + 1 < fields.size(); ++i) {
@@ -43,7 +45,7 @@ void Thread1::SetItem(const QString& list, const QString& appLabel) {
 
     platform::Dictionary child;
     child.SetValue(RecordKeys::kFname, item.Name());
-    child.SetValue(RecordKeys::kPicture, Globals::gMakeListFolIcon(item));
+    child.SetValue(RecordKeys::kPicture, Globals::gMakeListFolIcon(item, iconNames));
     child.SetValue(RecordKeys::kCellType, qint64{2});
     child.SetValue(RecordKeys::kCellCheck, true);
     // An item gone since it was found still gets a date text: the list tells child rows by it.

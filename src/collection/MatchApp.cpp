@@ -20,8 +20,9 @@ bool Thread1::MatchApp(const platform::FolderItem& item, const QString& appName,
   return false;
 }
 
+// The code is read only as far as it takes to tell it from appType.
 bool Thread1::MatchAppF(const platform::FolderItem& item, const QString& appType) {
-  return SameText(Globals::gGetTypeCre(item), appType);
+  return SameText(Globals::gGetTypeCre(item, appType.size()), appType);
 }
 
 bool Thread1::MatchAppD(const platform::FolderItem& folder, const QString& appType) {
@@ -31,7 +32,7 @@ bool Thread1::MatchAppD(const platform::FolderItem& folder, const QString& appTy
     if (child && child->Exists()) {
       const bool candidate =
           Globals::gAppPackage(*child) || SameText(FolderItemEx::gGetType(*child), QStringLiteral("APPL"));
-      if (candidate && SameText(Globals::gGetTypeCre(*child), appType)) return true;
+      if (candidate && SameText(Globals::gGetTypeCre(*child, appType.size()), appType)) return true;
     }
     platform::Yield();
   }

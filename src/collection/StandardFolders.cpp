@@ -1,5 +1,4 @@
-#include <memory>
-#include <vector>
+#include <algorithm>
 
 #include "collection/KindCodes.h"
 #include "collection/Thread1.h"
@@ -37,44 +36,20 @@ QString Thread1::GetItemApp(const QString& list, const QString& appName, const Q
   return GetItemApp2(*folder, list, appName, appType, appKind);
 }
 
-// The children that exist and are visible folders (packages among them) whose names begin with no ".", in
-// listing order: a file is never a candidate. Each stays in a test pass of its own for as long as the reading is
-// kept, so that the lookups that test it ask the disk nothing more about the child itself.
-struct Thread1::ApplicationCandidates {
-  QByteArray folder;
-  std::vector<std::unique_ptr<const platform::ItemPass>> passes;
-};
-
-std::shared_ptr<const Thread1::ApplicationCandidates> Thread1::Candidates(const platform::FolderItem& folder) {
-  if (candidates_ && candidates_->folder == folder.NativeBytes()) return candidates_;
-  auto read = std::make_shared<ApplicationCandidates>();
-  read->folder = folder.NativeBytes();
-  const platform::FolderListing children = folder.List();
-  for (int index = 1; index <= children.Count(); ++index) {
-    PollStop(kKillAuto);
-    if (const auto child = children.ChildAt(index)) {
-      // A pass of the child's own, which lasts with the reading (the listing's ends with the next child): what
-      // these tests read of it serves every lookup that tests it.
-      auto pass =
-          std::make_unique<const platform::ItemPass>(*platform::FolderItem::FromNativeBytes(child->NativeBytes()));
-      const platform::FolderItem& item = pass->Item();
-      if (item.Exists() && item.Visible() && !item.NameBytes().startsWith('.') && item.IsFolder()) {
-        read->passes.push_back(std::move(pass));
-      }
-    }
-    platform::Yield();
-  }
-  if (keepCandidates_) candidates_ = read;
-  return read;
-}
-
 QString Thread1::GetItemApp2(const platform::FolderItem& folder, const QString& list, const QString& appName,
                              const QString& appType, qint64 appKind) {
   QString result = list;
-  const std::shared_ptr<const ApplicationCandidates> candidates = Candidates(folder);
-  for (const auto& pass : candidates->passes) {
+  // One listing per call: a package added or renamed since the last lookup is seen, and counting the children
+  // before each pass costs no directory read.
+  const platform::FolderListing children = folder.List();
+  for (int index = 1; index <= children.Count(); ++index) {
     PollStop(kKillAuto);
-    if (MatchApp(pass->Item(), appName, appType, appKind)) result = GetItemApp3(result, pass->Item());
+    const auto child = children.ChildAt(index);
+    // Exists, Visible and IsFolder come from the child's one status and FinderInfo reading of this pass.
+    if (child && child->Exists() && child->Visible() && !child->NameBytes().startsWith('.') && child->IsFolder() &&
+        MatchApp(*child, appName, appType, appKind)) {
+      result = GetItemApp3(result, *child);
+    }
     platform::Yield();
   }
   return result;
@@ -107,6 +82,51 @@ QString Thread1::GetItemAS(const QString& list, const QString& apSpName) {
   return NamedChild(*this, list, FolderAS(), apSpName, KindCodes::kApplicationSupport);
 }
 
+namespace {
+
+bool IsAscii(QByteArrayView bytes) {
+  return std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// Whether the bytes hold the lower-case ASCII part, A-Z read as a-z.
+bool ContainsAsciiLower(QByteArrayView bytes, QByteArrayView lowerPart) {
+  for (qsizetype at = 0; at + lowerPart.size() <= bytes.size(); ++at) {
+    qsizetype i = 0;
+    while (i < lowerPart.size() && AsciiLower(bytes[at + i]) == lowerPart[i]) ++i;
+    if (i == lowerPart.size()) return true;
+  }
+  return false;
+}
+
+// The name test of the entry's preference files. Where the name and the fragments are plain ASCII, the case rule of
+// the names (NameCase.h) folds A-Z and nothing else, so the name's bytes are searched as they stand: Preferences
+// holds thousands of items, and every entry tests them all.
+class PlistNameTest {
+ public:
+  PlistNameTest(const QString& plistNam, bool skipEdition) : plistNam_(plistNam), skipEdition_(skipEdition) {
+    if (IsAscii(plistNam.toUtf8())) lowerName_ = plistNam.toLatin1().toLower();
+  }
+
+  bool Matches(QByteArrayView bytes) const {
+    if (!lowerName_.isNull() && IsAscii(bytes)) {
+      return ContainsAsciiLower(bytes, lowerName_) && ContainsAsciiLower(bytes, "plist") &&
+             !(skipEdition_ && ContainsAsciiLower(bytes, "plurex"));
+    }
+    const QString name = platform::DecodeName(bytes);
+    return platform::NameContainsIgnoringCase(name, plistNam_) && platform::NameContainsIgnoringCase(name, u"plist") &&
+           !(skipEdition_ && platform::NameContainsIgnoringCase(name, u"plureX"));
+  }
+
+ private:
+  QString plistNam_;
+  QByteArray lowerName_;  // null when the fragment is not plain ASCII
+  bool skipEdition_;
+};
+
+}  // namespace
+
 QString Thread1::GetItemPlist(const QString& list, const QString& plistNam) {
   PollStop(kKillAuto);
   // A fragment that cannot stand for an item finds nothing: an empty one, ".", or ".." is in the name of
@@ -115,16 +135,16 @@ QString Thread1::GetItemPlist(const QString& list, const QString& plistNam) {
   const auto folder = FolderPref();
   if (!folder) return list;
   // The edition Plurex keeps a preference list of its own, which the document-folder lookup reads.
-  const bool skipEdition = SameText(plistNam, QStringLiteral("Quillet"));
+  const PlistNameTest test(plistNam, SameText(plistNam, QStringLiteral("Quillet")));
   QString result = list;
   const platform::FolderListing children = folder->List();
   for (int index = 1; index <= children.Count(); ++index) {
-    if (const auto child = children.ChildAt(index)) {
-      const QString name = child->Name();
-      const bool plist = platform::NameContainsIgnoringCase(name, plistNam) &&
-                         platform::NameContainsIgnoringCase(name, u"plist") &&
-                         !(skipEdition && platform::NameContainsIgnoringCase(name, u"plureX"));
-      if (plist) result = Register(result, *child, KindCodes::kPlist);
+    // Most items are no preference file of the entry: their names are tested before they are taken.
+    const std::optional<QByteArrayView> name = children.ChildNameAt(index);
+    if (!name || test.Matches(*name)) {
+      if (const auto child = children.ChildAt(index); child && test.Matches(child->NameBytes())) {
+        result = Register(result, *child, KindCodes::kPlist);
+      }
     }
     platform::Yield();
   }

@@ -90,29 +90,4 @@ class Thread1 : public platform::Thread {
   // What the folder search reads of the catalogue, read on its first use in a run.
   const search::SearchCatalogue& FindCatalogue();
   std::shared_ptr<const search::SearchCatalogue> searchCatalogue_;
-
-  // The children of one reading of a folder that the Applications-folder lookup tests. While an automatic
-  // collection runs, its lookups share the reading of the Applications folder: every application of every
-  // catalogue entry looks there, so the folder and each child's facts are read once per run, and a new run reads
-  // afresh. Outside a run each lookup reads the folder itself.
-  struct ApplicationCandidates;
-  std::shared_ptr<const ApplicationCandidates> Candidates(const platform::FolderItem& folder);
-  class ApplicationsRunScope;
-  bool keepCandidates_ = false;
-  std::shared_ptr<const ApplicationCandidates> candidates_;
-};
-
-// Held by a run: the worker's Applications-folder lookups share one reading of the folder until it goes.
-class Thread1::ApplicationsRunScope {
- public:
-  explicit ApplicationsRunScope(Thread1& worker) : worker_(worker) { worker_.keepCandidates_ = true; }
-  ~ApplicationsRunScope() {
-    worker_.keepCandidates_ = false;
-    worker_.candidates_.reset();
-  }
-  ApplicationsRunScope(const ApplicationsRunScope&) = delete;
-  ApplicationsRunScope& operator=(const ApplicationsRunScope&) = delete;
-
- private:
-  Thread1& worker_;
 };

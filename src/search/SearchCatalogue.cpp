@@ -1,5 +1,7 @@
 #include "search/SearchCatalogue.h"
 
+#include <algorithm>
+
 #include "application/Catalogue.h"
 #include "platform/system/FolderItem.h"
 #include "platform/system/NameCase.h"
@@ -45,6 +47,7 @@ SearchCatalogue::SearchCatalogue(const std::vector<platform::Dictionary>& entrie
       Document document;
       document.type = entry.Text(Catalogue::Key("docType", m));
       document.label = label + kDocumentMark;
+      longestDocument_ = std::max(longestDocument_, document.type.size());
       documents_.push_back(document);
       if (!document.type.startsWith(QLatin1Char('.'))) continue;
       document.extension = document.type.mid(1);

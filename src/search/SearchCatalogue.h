@@ -35,6 +35,8 @@ class SearchCatalogue {
   const std::vector<App>& Apps() const { return apps_; }
   // Every document type, for the type-and-creator test.
   const std::vector<Document>& Documents() const { return documents_; }
+  // The length of the longest document type, in UTF-16 units.
+  qsizetype LongestDocument() const { return longestDocument_; }
   // The document types that begin with ".", for the extension test.
   const std::vector<Document>& Extensions() const { return extensions_; }
 
@@ -47,6 +49,7 @@ class SearchCatalogue {
   std::vector<App> apps_;
   std::vector<Document> documents_;
   std::vector<Document> extensions_;
+  qsizetype longestDocument_ = 0;
 };
 
 }  // namespace search

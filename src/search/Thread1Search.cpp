@@ -49,9 +49,6 @@ void Thread1::FindItem2(const platform::FolderItem& folder) {
       } else if (child->folder && !child->IsPackage()) {
         if (walk.Enter()) continue;
       } else {
-        // A package's code is asked for by the test of every catalogue application and by the document test:
-        // it is read once.
-        const Globals::TypeCreatorRunScope codes;
         FindItem3(*child);
         FindItem4(*child);
       }
@@ -82,7 +79,9 @@ void Thread1::FindItem3(const search::WalkItem& item) {
 void Thread1::FindItem4(const search::WalkItem& item) {
   const search::SearchCatalogue& catalogue = FindCatalogue();
   if (catalogue.Documents().empty()) return;
-  const QString code = item.IsPackage() ? Globals::gGetTypeCre(item.TestItem()) : item.TypeCreator();
+  // Read once for the call, as far as it takes to tell it from the longest document type.
+  const QString code =
+      item.IsPackage() ? Globals::gGetTypeCre(item.TestItem(), catalogue.LongestDocument()) : item.TypeCreator();
   if (const QString* label = catalogue.MatchCode(code)) AppendSearchEntry(*pWin1, item, *label);
 }
 

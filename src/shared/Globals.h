@@ -12,6 +12,7 @@
 #include "platform/system/Dictionary.h"
 #include "platform/system/FolderItem.h"
 #include "platform/system/Picture.h"
+#include "platform/system/WorkspaceIcon.h"
 
 class QWidget;
 
@@ -70,16 +71,15 @@ void gExtractBodyAndExtn(const QString& name, QString& body, QString& extn);
 QString gExtractExtn(const QString& name);
 // An application package: extension "app" and type code "fold".
 bool gAppPackage(const platform::FolderItem& item);
-// A PkgInfo holds the eight characters of a type and creator code: its first line is read from its first bytes
-// only, and a longer first line is no code at all, as when the package has no PkgInfo.
-inline constexpr qsizetype kMaxPkgInfoLineBytes = 256;
-// For a package, the first line of Contents/PkgInfo ("" when longer than kMaxPkgInfoLineBytes); else type code
-// followed by creator code.
-QString gGetTypeCre(const platform::FolderItem& item);
-// While one lives on a thread, gGetTypeCre answers each item there as it did the first time: the automatic
-// collection asks for the codes of every application in Applications once for each application of every
-// catalogue entry, and each answer costs file reads. One collection run holds one, so a new run reads afresh.
-using TypeCreatorRunScope = RunAnswers<struct TypeCreatorAnswers>;
+// The longest code that gGetTypeCre answers in full unless its caller says otherwise: a catalogue type is eight
+// characters, and a catalogue carries none near this.
+inline constexpr qsizetype kMaxTypeCreLength = 256;
+// For a package, the first line of Contents/PkgInfo; else type code followed by creator code. Only as much of the
+// PkgInfo is read as tells the line from every text of at most `longest` characters (UTF-16 units): a line that
+// long or shorter is answered whole; a longer one by its first 3 x (longest + 1) bytes, which is longer than
+// `longest` too, so it equals, ignoring case, exactly the texts that the whole line equals (equal texts ignoring
+// case have the same length). A caller that compares with one text passes that text's length.
+QString gGetTypeCre(const platform::FolderItem& item, qsizetype longest = kMaxTypeCreLength);
 // Contents/Info.plist holds the maker's name, byte for byte. Both tests read an Info.plist of any size to its end
 // when they must, holding a bounded part of it.
 bool gGetTypeFileInfo(const platform::FolderItem& item);
@@ -131,6 +131,8 @@ QString gDateTime(const QDateTime& date);
 
 // The item's 16 by 16 list icon: the desktop's icon for it, else one of the bundle's two pictures.
 platform::Picture gMakeListFolIcon(const platform::FolderItem& item);
+// The same for one of the items of a list that `iconNames` serves while it is filled.
+platform::Picture gMakeListFolIcon(const platform::FolderItem& item, platform::WorkspaceIconNames& iconNames);
 // A new picture of the given size with the image drawn to fill it.
 platform::Picture NSImageToPicture(const platform::Picture& image, int width, int height);
 // The extension of a path's last component; "" when it has none.

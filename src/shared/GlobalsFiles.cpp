@@ -1,4 +1,5 @@
 #include <QStringList>
+#include <algorithm>
 
 #include "platform/system/PieceSearch.h"
 #include "platform/system/Scheduler.h"
@@ -56,35 +57,30 @@ bool gAppPackage(const platform::FolderItem& item) {
   return EqualsIgnoringCase(FolderItemEx::gGetType(item), QStringLiteral("fold"));
 }
 
-namespace {
-
-QString ReadTypeCre(const platform::FolderItem& item) {
+QString gGetTypeCre(const platform::FolderItem& item, qsizetype longest) {
   // The package test and both codes come from one reading of the item.
   const platform::ItemPass pass(item);
   if (!gAppPackage(pass.Item())) return FolderItemEx::gGetType(pass.Item()) + FolderItemEx::gGetCreator(pass.Item());
-  // One byte more than the longest line taken tells a longer line apart.
-  constexpr qint64 kHead = kMaxPkgInfoLineBytes + 1;
+  // A character takes at most three bytes per UTF-16 unit, undecodable bytes one each: a line that runs past this
+  // many bytes is longer than `longest` units, and so is the text of these bytes.
+  const qint64 head = 3 * (std::max<qsizetype>(longest, 0) + 1);
   // Read first where packages keep it, which costs a single lookup of the path; only when nothing is there are
   // the package's folders searched without regard to case.
   bool found = false;
-  std::optional<QByteArray> head;
+  std::optional<QByteArray> bytes;
   if (const auto exact = platform::FolderItem::FromNativeBytes(item.NativeBytes() + "/Contents/PkgInfo")) {
-    head = platform::ReadFileHead(*exact, kHead, &found);
+    bytes = platform::ReadFileHead(*exact, head, &found);
   }
   if (!found) {
     const auto pkgInfo = PackageFile(item, QStringLiteral("PkgInfo"));
     if (!pkgInfo) return {};
-    head = platform::ReadFileHead(*pkgInfo, kHead);
+    bytes = platform::ReadFileHead(*pkgInfo, head);
   }
-  if (!head) return {};
-  const auto line = platform::TextInputStream(*head).ReadLine(kMaxPkgInfoLineBytes);
-  return line ? line->ToString() : QString();
-}
-
-}  // namespace
-
-QString gGetTypeCre(const platform::FolderItem& item) {
-  return TypeCreatorRunScope::Answer(item.NativeBytes(), [&] { return ReadTypeCre(item); });
+  if (!bytes) return {};
+  // Up to the first line end (LF, CR or CR LF), or all that was read when it holds none; the bytes as names are
+  // read, since a PkgInfo declares no encoding.
+  const auto end = std::find_if(bytes->cbegin(), bytes->cend(), [](char c) { return c == '\n' || c == '\r'; });
+  return platform::DecodeName(QByteArrayView(bytes->cbegin(), end));
 }
 
 bool gGetTypeFileInfo(const platform::FolderItem& item) {

@@ -73,7 +73,9 @@ platform::Picture NSImageToPicture(const platform::Picture& image, int width, in
   return picture;
 }
 
-platform::Picture gMakeListFolIcon(const platform::FolderItem& item) {
+namespace {
+
+platform::Picture ListIcon(const platform::FolderItem& item, const QString& themeIconName) {
   const QString extension = gExtractExtnCocoa(item.NativePath());
   const bool plainFolder = item.IsFolder() && extension.compare(QLatin1String("app"), Qt::CaseInsensitive) != 0;
   const std::optional<platform::Picture> fallback = plainFolder ? folderIcon16() : docIcon16();
@@ -81,8 +83,18 @@ platform::Picture gMakeListFolIcon(const platform::FolderItem& item) {
   // no icon.
   platform::Picture picture;
   if (fallback) picture.image = fallback->image;
-  picture.themeIconName = platform::WorkspaceIconName(item);
+  picture.themeIconName = themeIconName;
   return picture;
+}
+
+}  // namespace
+
+platform::Picture gMakeListFolIcon(const platform::FolderItem& item) {
+  return ListIcon(item, platform::WorkspaceIconName(item));
+}
+
+platform::Picture gMakeListFolIcon(const platform::FolderItem& item, platform::WorkspaceIconNames& iconNames) {
+  return ListIcon(item, iconNames.Of(item));
 }
 
 }  // namespace Globals

@@ -54,6 +54,11 @@ class WalkFixture {
     window_->GetItem(QStringLiteral("AutoItem"));
     EXPECT_TRUE(WaitFor([&] { return RunEnded(*window_); }));
     EXPECT_EQ(window_->pMode, QStringLiteral("AutoItem"));
+    return Registered();
+  }
+
+  // The items registered so far, as "name kind".
+  QStringList Registered() const {
     QStringList names;
     for (const platform::Dictionary& entry : window_->pFI) {
       names.append(entry.Item(QStringLiteral("item"))->Name() + QLatin1Char(' ') + entry.Text(QStringLiteral("kind")));
@@ -153,9 +158,8 @@ TEST(CatalogueWalkTest, EntriesInOrderEachItemUnderTheFirstThatFoundIt) {
   EXPECT_EQ(f.window_->pList.size(), 7u);
 }
 
-// Every application of every entry looks at Applications as the run first read it, and finds what a fresh
-// reading would: the candidates in listing order, hidden ones, dot names and files passed over, a plain folder
-// registered for the application inside it. The next run reads the folder afresh.
+// Every application of every entry finds in Applications the candidates in listing order, hidden ones, dot names and
+// files passed over, a plain folder registered for the application inside it. The next run reads the folder afresh.
 TEST(CatalogueWalkTest, EveryApplicationLookupOfARunFindsWhatAFreshReadingFinds) {
   WalkFixture f;
   const QByteArray aaa1 = "APPLaaa1";
@@ -192,6 +196,40 @@ TEST(CatalogueWalkTest, EveryApplicationLookupOfARunFindsWhatAFreshReadingFinds)
             (QStringList{T("aaa1.app A"), T("Bundle AD"), T("aaa3.app A"), T("New.app A"), T("aaa2.app A")}));
   EXPECT_EQ(f.Groups(), (QStringList{T("First 0:1:2:"), T("Second 3:4:")}));
   if (!codes) ADD_FAILURE() << "the file system keeps no FinderInfo attribute: the hidden cases were not tried";
+}
+
+// Each application of a run lists Applications and reads its candidates' codes again: a package renamed, given
+// another code or added after the run's first lookup is found as it is by then. The run is stepped yield by
+// yield, and the disk changed once the first application is registered.
+TEST(CatalogueWalkTest, EachApplicationLookupFindsApplicationsAsTheyAreThen) {
+  WalkFixture f;
+  std::vector<platform::Dictionary> entries{Entry({{"appLabel", T("Apps")},
+                                                   {"appCount", T("4")},
+                                                   {"appName1", T("")},
+                                                   {"appType1", T("APPLaaa1")},
+                                                   {"appName2", T("")},
+                                                   {"appType2", T("APPLaaa2")},
+                                                   {"appName3", T("")},
+                                                   {"appType3", T("APPLccc1")},
+                                                   {"appName4", T("")},
+                                                   {"appType4", T("APPLnew1")},
+                                                   {"prefName", T("Nothing")},
+                                                   {"plistNam", T("Nothing")},
+                                                   {"docCount", T("0")}})};
+  Catalogue::DeriveAppKinds(entries);
+  const ScopedCatalogue catalogue(std::move(entries));
+  bool changed = false;
+  window_test::StepCollection(f.window_.Get(), QStringLiteral("AutoItem"), std::nullopt, [&] {
+    if (changed || f.window_->pFI.size() != 1) return;
+    const QString apps = f.tree_.Path(T("home/Applications/"));
+    ASSERT_TRUE(QDir().rename(apps + T("aaa2.app"), apps + T("Renamed.app")));
+    f.home_.File(T("Applications/aaa3.app/Contents/PkgInfo"), "APPLccc1");
+    const QByteArray added = "APPLnew1";
+    f.home_.Package(T("Applications/New.app"), &added, nullptr);
+    changed = true;
+  });
+  ASSERT_TRUE(changed);
+  EXPECT_EQ(f.Registered(), (QStringList{T("aaa1.app A"), T("Renamed.app A"), T("aaa3.app A"), T("New.app A")}));
 }
 
 // A name that cannot stand for an item finds nothing, whether it is the Preferences name, the plist name

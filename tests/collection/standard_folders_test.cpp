@@ -70,6 +70,13 @@ TEST(StandardFoldersTest, PreferenceItemsPlistsAndApplicationSupportFolders) {
                            "Quillet.plist", "QuilletplureX.plist", "LarkpageplureX.plist", ".larkpage.plist"}) {
     f.home_.File(QStringLiteral("Library/Preferences/") + QString::fromUtf8(name), "<plist/>");
   }
+  // A link is taken for its target, by the target's name.
+  f.tree_.File(QStringLiteral("elsewhere/Larkpage old.plist"), "<plist/>");
+  f.tree_.File(QStringLiteral("elsewhere/notes.txt"));
+  f.tree_.Link(QStringLiteral("home/Library/Preferences/Settings link"),
+               f.tree_.Path(QStringLiteral("elsewhere/Larkpage old.plist")));
+  f.tree_.Link(QStringLiteral("home/Library/Preferences/Larkpage link.plist"),
+               f.tree_.Path(QStringLiteral("elsewhere/notes.txt")));
   f.home_.Folder(QStringLiteral("Library/Preferences/Larkpage初期設定"));
   f.home_.File(QStringLiteral("Library/Preferences/Glimmet初期設定"), "a file");
   f.home_.Folder(QStringLiteral("Library/Application Support/Larkpage"));
@@ -96,7 +103,7 @@ TEST(StandardFoldersTest, PreferenceItemsPlistsAndApplicationSupportFolders) {
        [](Thread1& t, const QString& l) { return t.GetItemPlist(l, QStringLiteral("larkpage")); },
        {QStringLiteral(".larkpage.plist PL"), QStringLiteral("Larkpage.plist PL"),
         QStringLiteral("Larkpage.plist.lock PL"), QStringLiteral("LarkpageplureX.plist PL"),
-        QStringLiteral("Old LARKPAGE data.PLIST PL")}},
+        QStringLiteral("Old LARKPAGE data.PLIST PL"), QStringLiteral("Larkpage old.plist PL")}},
       {"plists of Quillet pass over the edition's",
        [](Thread1& t, const QString& l) { return t.GetItemPlist(l, QStringLiteral("Quillet")); },
        {QStringLiteral("Quillet.plist PL")}},

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -114,6 +115,19 @@ class Gate {
 };
 
 inline bool RunEnded(const Window1& window) { return !window.pEnable[5]; }
+
+// A collection worker of the window, run yield by yield on the calling thread: `atStep` runs after each step, while
+// the worker waits at a yield, so a test can change the disk between two of its lookups.
+inline void StepCollection(const std::shared_ptr<Window1>& window, const QString& mode,
+                           std::optional<platform::FolderItem> folder, const std::function<void()>& atStep) {
+  auto worker = std::make_shared<Thread1>();
+  worker->pWin1 = window;
+  worker->pMode = mode;
+  worker->pFI = std::move(folder);
+  worker->SetStepMode(true);
+  worker->Run();
+  while (worker->Step()) atStep();
+}
 
 // --- Entries as the collection worker writes them -------------------------------------------------------
 

@@ -5,6 +5,9 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
+#include <string>
+#include <vector>
 
 #include "platform/system/Dictionary.h"
 #include "platform/system/FinderInfo.h"
@@ -157,6 +160,21 @@ TEST(FolderItemTest, ChildrenByIndexComeSortedByBytesFromOneListing) {
   for (int i = 1; i <= listing.Count(); ++i) names << listing.ChildAt(i)->Name();
   EXPECT_EQ(names,
             (QStringList{QStringLiteral("B"), QStringLiteral("a"), QStringLiteral("b"), QString::fromUtf8("日本")}));
+  // Names that share their first sixteen bytes or more, or begin one another there, sort by their bytes too.
+  TempTree longTree;
+  const std::string head(16, 'a');
+  std::vector<QByteArray> longNames;
+  for (const std::string& name : {head, head + "b", head + "a", head.substr(0, 15), head.substr(0, 15) + "b",
+                                  head + "\xc3\xa9", head + "a" + head, head + "a" + head + "Z", std::string("Z")}) {
+    longNames.emplace_back(name.data(), static_cast<qsizetype>(name.size()));
+    longTree.File(QStringLiteral("f/") + QString::fromUtf8(longNames.back()));
+  }
+  std::sort(longNames.begin(), longNames.end());
+  const platform::FolderListing longListing = longTree.Item(QStringLiteral("f")).List();
+  std::vector<QByteArray> listed;
+  for (int i = 1; i <= longListing.Count(); ++i) listed.push_back(longListing.NameAt(i).toByteArray());
+  EXPECT_EQ(listed, longNames);
+
   tree.File(QStringLiteral("f/c"));
   EXPECT_EQ(listing.Count(), 4) << "one pass keeps what it read";
   EXPECT_EQ(folder.List().Count(), 5) << "the next pass reads again";
@@ -191,6 +209,9 @@ TEST(FolderItemTest, ChildrenThroughLinksAreTheTargetsAndItemsFromPathsAreThemse
   EXPECT_EQ(listing.ChildAt(1)->Identity(), tree.Item(QStringLiteral("elsewhere/Tool.app")).Identity());
   EXPECT_NE(link.Identity(), tree.Item(QStringLiteral("elsewhere/Tool.app")).Identity());
   EXPECT_EQ(listing.NameAt(4), QByteArrayView("Tool.app"));
+  // Only the child of a link tells its name; a child that is no link tells it without being given.
+  EXPECT_FALSE(listing.ChildNameAt(4));
+  EXPECT_EQ(tree.Item(QStringLiteral("elsewhere")).List().ChildNameAt(1), QByteArrayView("Tool.app"));
 
   const auto byName = apps.Child(QStringLiteral("tool.APP"));
   ASSERT_TRUE(byName);

@@ -289,11 +289,10 @@ TEST(FolderSearchTest, ControlCharactersInNamesShowAsMarksAndPathsStayExact) {
 
 // --- Large files -------------------------------------------------------------------------------------------------
 
-// Files far larger than their kind ever is, in the packages of the searched folder: each is read once, no further
-// than its test needs (an Info.plist to its end when nothing in it matches before), and the worker gives the main
-// thread its turn between the chunks of a longer read. The first run is the ordinary one; the second goes yield
-// by yield.
-TEST(FolderSearchTest, LargeFilesInPackagesAreReadOnceAndNoFurtherThanNeededBetweenYields) {
+// Files far larger than their kind ever is, in the packages of the searched folder: each is read no further than
+// its test needs (an Info.plist to its end when nothing in it matches before), and the worker gives the main thread
+// its turn between the chunks of a longer read. The first run is the ordinary one; the second goes yield by yield.
+TEST(FolderSearchTest, LargeFilesInPackagesAreReadNoFurtherThanNeededBetweenYields) {
   ScopedCatalogue catalogue(search_test::ReadCatalogue(search_test::kTestCatalogue));
   constexpr qint64 kLarge = 67108863;
   constexpr qint64 kMarkAtEnd = 2 * 1024 * 1024;
@@ -330,11 +329,33 @@ TEST(FolderSearchTest, LargeFilesInPackagesAreReadOnceAndNoFurtherThanNeededBetw
     last = platform::FileBytesRead();
   }
   EXPECT_EQ(Rows(window->pList), expected);
-  // The first bytes of each PkgInfo once; the Info.plist with the mark at its end once and whole; the one with the
-  // identifier on its first line only as far as its first chunk.
-  EXPECT_EQ(platform::FileBytesRead() - before,
-            2 * (Globals::kMaxPkgInfoLineBytes + 1) + kMarkAtEnd + platform::kReadChunkBytes);
+  // A PkgInfo costs, for each type compared with it, the first bytes that tell its line from an eight-character
+  // type: Editor.app's for the application it matches and for the document test, Long.app's for the catalogue's
+  // three code applications and for the document test. The Info.plist with the mark at its end is read once and
+  // whole; the one with the identifier on its first line only as far as its first chunk.
+  constexpr qint64 kCodeHead = 3 * (8 + 1);
+  EXPECT_EQ(platform::FileBytesRead() - before, (2 + 4) * kCodeHead + kMarkAtEnd + platform::kReadChunkBytes);
   EXPECT_LE(mostInOneStep, platform::kReadChunkBytes);
+}
+
+// Each catalogue application tests the package's code afresh: a PkgInfo changed after the first application read
+// it is read as it is by then. The search is stepped yield by yield, and the file changed once it has been read.
+TEST(FolderSearchTest, EachApplicationTestReadsThePackageCodeAgain) {
+  ScopedCatalogue catalogue(search_test::ReadCatalogue("Apps\n2\nOne\nAPPLaaa1\nTwo\nAPPLaaa2\n0\nP\nP\n----\n"));
+  testing_support::TempTree tree;
+  const QByteArray before = "APPLzzz9";
+  const QString tool = tree.Package(QStringLiteral("Tool.app"), &before, nullptr);
+  window_test::FreshWindow window;
+  const qint64 start = platform::FileBytesRead();
+  bool changed = false;
+  window_test::StepCollection(window.Get(), QStringLiteral("FindItem"),
+                              platform::FolderItem::FromNativePath(tree.Root()), [&] {
+                                if (changed || platform::FileBytesRead() == start) return;
+                                tree.File(QStringLiteral("Tool.app/Contents/PkgInfo"), "APPLaaa2");
+                                changed = true;
+                              });
+  ASSERT_TRUE(changed);
+  EXPECT_EQ(Rows(window->pList), (std::vector<Row>{{QStringLiteral("Tool.app"), QStringLiteral("Apps") + kApp, tool}}));
 }
 
 // --- The stop ----------------------------------------------------------------------------------------------------

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "platform/system/FinderInfo.h"
 #include "platform/system/Scheduler.h"
@@ -139,22 +140,46 @@ TEST(FilesTest, PackageCodeIsTheWholeFirstLineOfPkgInfo) {
   }
 }
 
-// A collection run reads each package's code once; the next run, and anything outside a run, reads it afresh.
-TEST(FilesTest, PackageCodesLastForTheRunThatReadThem) {
-  TempTree tree;
-  const QByteArray first = "APPLqZw1";
-  const QByteArray second = "APPLqZw2";
-  tree.Package(S("Tool.app"), &first, nullptr);
-  const FolderItem package = tree.Item(S("Tool.app"));
-  {
-    const Globals::TypeCreatorRunScope run;
-    EXPECT_EQ(Globals::gGetTypeCre(package), S("APPLqZw1"));
-    tree.File(S("Tool.app/Contents/PkgInfo"), second);
-    EXPECT_EQ(Globals::gGetTypeCre(package), S("APPLqZw1"));
+// However little of a long first line is read, the answer equals, ignoring case, exactly the texts that the whole
+// line equals: never "", nor a type of at most the longest length taken, nor a line's start. A letter whose
+// folded form is shorter in bytes (the Kelvin sign folds to "k") shows that length counts in characters.
+TEST(FilesTest, PackageCodeComparesAsTheWholeFirstLine) {
+  const QByteArray kelvin = "\xe2\x84\xaa";
+  const struct {
+    const char* name;
+    QByteArray line;
+    QByteArray end;
+  } cases[] = {
+      {"8 bytes", "APPLqZw1", "\n"},
+      {"256 bytes", QByteArray(256, 'a'), "\n"},
+      {"257 bytes", QByteArray(257, 'a'), "\r\n"},
+      {"300 bytes", QByteArray(300, 'a'), "\n"},
+      {"3,000 bytes", QByteArray(3000, 'a'), "\n"},
+      {"3,000 bytes, no line end", QByteArray(3000, 'a'), {}},
+      {"an empty line", {}, "\nAPPLqZw1"},
+      {"no line end", "APPLqZw1", {}},
+      {"100 Kelvin signs", kelvin.repeated(100), "\n"},
+      {"300 Kelvin signs", kelvin.repeated(300), "\n"},
+  };
+  for (const auto& c : cases) {
+    TempTree tree;
+    const QByteArray pkgInfo = c.line + c.end;
+    tree.Package(S("Tool.app"), &pkgInfo, nullptr);
+    const QString whole = QString::fromUtf8(c.line);
+    const QString answer = Globals::gGetTypeCre(tree.Item(S("Tool.app")));
+    std::vector<QString> texts = {QString(), S("APPLqZw1"), whole.toUpper()};
+    for (const qsizetype length : {qsizetype{8}, Globals::kMaxTypeCreLength, Globals::kMaxTypeCreLength + 1}) {
+      texts.push_back(whole.left(length));
+      texts.push_back(QString(length, QLatin1Char('k')));
+    }
+    for (const QString& text : texts) {
+      if (text.size() > Globals::kMaxTypeCreLength) continue;
+      EXPECT_EQ(answer.compare(text, Qt::CaseInsensitive) == 0, whole.compare(text, Qt::CaseInsensitive) == 0)
+          << c.name << ", against " << text.size() << " characters";
+    }
+    // A caller that compares with a longer text says so, and is answered as the whole line would be.
+    EXPECT_EQ(Globals::gGetTypeCre(tree.Item(S("Tool.app")), whole.size()), whole) << c.name;
   }
-  EXPECT_EQ(Globals::gGetTypeCre(package), S("APPLqZw2"));
-  const Globals::TypeCreatorRunScope next;
-  EXPECT_EQ(Globals::gGetTypeCre(package), S("APPLqZw2"));
 }
 
 TEST(FilesTest, PackagePartsAreFoundWithoutRegardToCaseAndThroughLinks) {
@@ -353,8 +378,9 @@ TEST(FilesTest, IdentifierLinePassesAsTheWholeLineWhereverItIsSplit) {
 TEST(FilesTest, LargePackageFilesAreReadOnlyAsFarAsTheirTestsNeed) {
   constexpr qint64 kLarge = 67108863;
   const QByteArray tested = "<string>TAVON Software</string>\n<string>jp.TAVONSoftwareJP.tool</string>\n";
-  constexpr qint64 kHead = Globals::kMaxPkgInfoLineBytes + 1;
-  const QByteArray longest(Globals::kMaxPkgInfoLineBytes, 'x');
+  // The most bytes that tell a line apart from every code taken.
+  constexpr qint64 kHead = 3 * (Globals::kMaxTypeCreLength + 1);
+  const QByteArray longest(kHead - 1, 'x');
   const struct {
     const char* name;
     const char* file;
@@ -366,7 +392,8 @@ TEST(FilesTest, LargePackageFilesAreReadOnlyAsFarAsTheirTestsNeed) {
     qint64 mostBytes;
   } cases[] = {
       {"a code, then 64 MB", "PkgInfo", kLarge, "APPLqZw1\nAPPLqZw2", "\n", S("APPLqZw1"), false, kHead},
-      {"a first line that runs on for 64 MB", "PkgInfo", kLarge, "APPLqZw1", "\n", QString(), false, kHead},
+      {"a first line that runs on for 64 MB", "PkgInfo", kLarge, "APPLqZw1", "\n",
+       S("APPLqZw1") + QString(kHead - 8, QChar(0)), false, kHead},
       {"the longest first line taken",
        "PkgInfo",
        kHead,
@@ -375,7 +402,14 @@ TEST(FilesTest, LargePackageFilesAreReadOnlyAsFarAsTheirTestsNeed) {
        QString::fromLatin1(longest),
        false,
        kHead},
-      {"a first line one byte longer", "PkgInfo", kHead, longest + 'x', {}, QString(), false, kHead},
+      {"a first line one byte longer",
+       "PkgInfo",
+       kHead + 1,
+       longest + "xy",
+       {},
+       QString::fromLatin1(longest + 'x'),
+       false,
+       kHead},
       {"the tested lines, then 64 MB",
        "Info.plist",
        kLarge,

@@ -99,6 +99,29 @@ TEST_F(Pictures, ListIconsCarryTheTypesIconNameAndTheBundleFallback) {
   }
 }
 
+// The icons of one list's items, each type looked up once for the list, are those that each item has by itself:
+// files by their extension, in its own letter case, folders and packages by what they are.
+TEST_F(Pictures, IconsOfOneListAreThoseOfEachItem) {
+  platform::SetExecutableFileForTesting(QStringLiteral(TAVON_BUNDLE_EXE));
+  TempTree tree;
+  const struct {
+    const char* name;
+    bool folder;
+  } items[] = {{"Plain", true},     {"Tool.app", true},  {"Other.APP", true}, {"Plain 2", true}, {"a.txt", false},
+               {"b.txt", false},    {"c.TXT", false},    {"d.plist", false},  {"e.c", false},    {"f.C", false},
+               {"Makefile", false}, {"g.tar.gz", false}, {"h.", false},       {"i.txt", false}};
+  for (const auto& i : items) i.folder ? tree.Folder(QLatin1String(i.name)) : tree.File(QLatin1String(i.name));
+  platform::WorkspaceIconNames iconNames;
+  for (const auto& i : items) {
+    const platform::FolderItem item = tree.Item(QLatin1String(i.name));
+    const Picture listed = Globals::gMakeListFolIcon(item, iconNames);
+    const Picture alone = Globals::gMakeListFolIcon(item);
+    EXPECT_EQ(listed.themeIconName, alone.themeIconName) << i.name;
+    EXPECT_EQ(listed.image.cacheKey(), alone.image.cacheKey()) << i.name;
+  }
+  EXPECT_EQ(iconNames.Of(tree.Item(QStringLiteral("a.txt"))), QStringLiteral("text-plain"));
+}
+
 class IconWorker : public platform::Thread {
  public:
   explicit IconWorker(platform::FolderItem item) : item_(std::move(item)) {}

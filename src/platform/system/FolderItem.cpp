@@ -40,8 +40,24 @@ struct ItemFacts {
 
 namespace {
 
+// Every component is a name: none is empty (no "//", no trailing "/"), "." or "..". "/" itself is one.
+bool IsNormalPath(const QByteArray& path) {
+  if (path == "/") return true;
+  const char* const end = path.constData() + path.size();
+  for (const char* part = path.constData(); part != end;) {
+    ++part;  // the "/" before it
+    const char* const next = std::find(part, end, '/');
+    const std::ptrdiff_t length = next - part;
+    if (length == 0 || (part[0] == '.' && (length == 1 || (length == 2 && part[1] == '.')))) return false;
+    part = next;
+  }
+  return true;
+}
+
 // Folds "." and empty components; none for a ".." component (see FromNativePath).
 std::optional<QByteArray> NormalisePath(const QByteArray& path) {
+  // Most paths are made by joining names to a folder's path: taken as they are, without building them again.
+  if (IsNormalPath(path)) return path;
   QByteArray out;
   out.reserve(path.size());
   qsizetype i = 0;
@@ -102,6 +118,14 @@ std::optional<QByteArray> ResolvedPath(const QByteArray& path) {
   return out;
 }
 
+std::array<quint64, 2> SortHead(const char* name, std::size_t length) {
+  std::array<quint64, 2> head{};
+  for (std::size_t i = 0; i < std::min<std::size_t>(length, 16); ++i) {
+    head[i / 8] |= static_cast<quint64>(static_cast<unsigned char>(name[i])) << (56 - 8 * (i % 8));
+  }
+  return head;
+}
+
 unsigned char AsciiLower(unsigned char c) { return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c + 32) : c; }
 
 }  // namespace
@@ -159,14 +183,25 @@ std::optional<FolderItem> FolderItem::FromURL(const QString& url) {
   return FromNativeBytes(QByteArray::fromPercentEncoding(u.path(QUrl::FullyEncoded).toLatin1()));
 }
 
+namespace {
+
+// The place of the last such byte; -1 when there is none. Every test of an item asks for its name, and memrchr
+// finds the byte faster than the general search.
+qsizetype LastIndexOf(QByteArrayView bytes, char c) {
+  const void* found = ::memrchr(bytes.data(), c, static_cast<std::size_t>(bytes.size()));
+  return found ? static_cast<const char*>(found) - bytes.data() : -1;
+}
+
+}  // namespace
+
 QByteArrayView FolderItem::NameBytes() const {
   if (path_ == "/") return path_;
-  return QByteArrayView(path_).sliced(path_.lastIndexOf('/') + 1);
+  return QByteArrayView(path_).sliced(LastIndexOf(path_, '/') + 1);
 }
 
 QByteArrayView FolderItem::ExtensionBytes() const {
   const QByteArrayView name = NameBytes();
-  const qsizetype dot = name.lastIndexOf('.');
+  const qsizetype dot = LastIndexOf(name, '.');
   return dot < 0 ? QByteArrayView() : name.sliced(dot + 1);
 }
 
@@ -302,14 +337,20 @@ FolderListing::FolderListing(const QByteArray& folder)
       if ((length == 1 && entry->d_name[0] == '.') ||
           (length == 2 && entry->d_name[0] == '.' && entry->d_name[1] == '.'))
         continue;
-      entries_.push_back({names_.size(), length, entry->d_type});
+      entries_.push_back({names_.size(), length, entry->d_type, SortHead(entry->d_name, length)});
       names_.append(entry->d_name, length);
     }
     ::closedir(dir);
   }
+  // By the bytes of the names, a name before the longer names it begins. A name holds no NUL, so the padded heads
+  // order as the names' first sixteen bytes do, and names with equal heads share those bytes.
   const char* base = names_.data();
   std::sort(entries_.begin(), entries_.end(), [base](const Entry& a, const Entry& b) {
-    const int c = std::memcmp(base + a.offset, base + b.offset, std::min(a.length, b.length));
+    if (a.head != b.head) return a.head < b.head;
+    const std::size_t headBytes = sizeof a.head;
+    if (a.length <= headBytes || b.length <= headBytes) return a.length < b.length;
+    const int c =
+        std::memcmp(base + a.offset + headBytes, base + b.offset + headBytes, std::min(a.length, b.length) - headBytes);
     return c != 0 ? c < 0 : a.length < b.length;
   });
 }
@@ -332,6 +373,13 @@ QByteArrayView FolderListing::NameAt(int index) const {
   if (index < 1 || index > Count()) return {};
   const Entry& e = entries_[static_cast<std::size_t>(index - 1)];
   return QByteArrayView(names_.data() + e.offset, static_cast<qsizetype>(e.length));
+}
+
+std::optional<QByteArrayView> FolderListing::ChildNameAt(int index) const {
+  if (index < 1 || index > Count()) return std::nullopt;
+  const unsigned char type = entries_[static_cast<std::size_t>(index - 1)].type;
+  if (type == DT_LNK || type == DT_UNKNOWN) return std::nullopt;
+  return NameAt(index);
 }
 
 std::optional<FolderItem> FolderListing::ChildAt(int index) const {

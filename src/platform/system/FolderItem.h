@@ -163,6 +163,9 @@ class FolderListing {
   std::optional<FolderItem> ChildAt(int index) const;
   // The name bytes at a position, as the folder holds them (of the link, for a link); empty out of range.
   QByteArrayView NameAt(int index) const;
+  // The name of the child that ChildAt would give, without giving it (so without ending the pass of the child
+  // given before); none where only ChildAt can tell, for a link or an entry of a type the listing did not learn.
+  std::optional<QByteArrayView> ChildNameAt(int index) const;
 
  private:
   friend class FolderItem;
@@ -170,6 +173,8 @@ class FolderListing {
     std::size_t offset;
     std::size_t length;
     unsigned char type;  // d_type
+    // The name's first sixteen bytes, zero-padded, big-endian: most names of a folder sort by them alone.
+    std::array<quint64, 2> head;
   };
   explicit FolderListing(const QByteArray& folder);
 

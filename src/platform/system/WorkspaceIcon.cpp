@@ -13,17 +13,36 @@ namespace platform {
 
 namespace {
 
-QMimeType TypeOf(const FolderItem& item) {
-  const QMimeDatabase database;
+QString IconNameOf(const QMimeType& type) {
+  const QString name = type.iconName();
+  return name.isEmpty() ? type.genericIconName() : name;
+}
+
+// What the item's icon depends on: a MIME type's name for a folder, else the name that the file is typed by.
+struct IconKey {
+  bool folder;
+  QString name;
+};
+
+IconKey KeyOf(const FolderItem& item) {
   // A link to a folder looks like a folder on the desktop too; an application package is one thing, the
   // application, and looks like one.
+  const QString name = item.Name();
   if (item.IsFolder() || QFileInfo(item.NativePath()).isDir()) {
-    const bool package = item.Name().endsWith(QStringLiteral(".app"), Qt::CaseInsensitive) && item.Name().size() > 4;
-    return database.mimeTypeForName(package ? QStringLiteral("application/x-executable")
-                                            : QStringLiteral("inode/directory"));
+    const bool package = name.size() > 4 && name.endsWith(QStringLiteral(".app"), Qt::CaseInsensitive);
+    return {true, package ? QStringLiteral("application/x-executable") : QStringLiteral("inode/directory")};
   }
-  // By name only: reading the contents of every listed file would be slow and could block.
-  return database.mimeTypeForFile(item.NativePath(), QMimeDatabase::MatchExtension);
+  // By name only: reading the contents of every listed file would be slow and could block. Files of one extension
+  // are of one type, whatever else their names hold.
+  const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+  if (dot < 0 || dot + 1 == name.size()) return {false, name};
+  return {false, QStringLiteral("file") + name.sliced(dot)};
+}
+
+QString IconNameFor(const IconKey& key) {
+  const QMimeDatabase database;
+  return IconNameOf(key.folder ? database.mimeTypeForName(key.name)
+                               : database.mimeTypeForFile(key.name, QMimeDatabase::MatchExtension));
 }
 
 // The generic icon name of the type whose icon name this is; themes often have only the generic ones.
@@ -56,10 +75,15 @@ QImage ThemeImage(const QString& name, int size) {
 
 }  // namespace
 
-QString WorkspaceIconName(const FolderItem& item) {
-  const QMimeType type = TypeOf(item);
-  const QString name = type.iconName();
-  return name.isEmpty() ? type.genericIconName() : name;
+QString WorkspaceIconName(const FolderItem& item) { return IconNameFor(KeyOf(item)); }
+
+QString WorkspaceIconNames::Of(const FolderItem& item) {
+  const IconKey key = KeyOf(item);
+  // Folder types are named with a "/", which no file name holds.
+  const QString type = key.folder ? key.name : QStringLiteral("/") + key.name;
+  auto known = byType_.constFind(type);
+  if (known == byType_.cend()) known = byType_.insert(type, IconNameFor(key));
+  return *known;
 }
 
 QImage RenderPicture(const Picture& picture, int size) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QImage>
 #include <QString>
 
@@ -9,9 +10,20 @@
 namespace platform {
 
 // The desktop icon theme's name for the item's type: an application's for a folder named "*.app" (an
-// application package), a folder's for any other folder. Safe on any thread: it reads no theme and opens
-// no file (files are typed by their names).
+// application package), a folder's for any other folder, and for a file its name's extension's type (a name
+// without one, the name's own). Safe on any thread: it reads no theme and opens no file.
 QString WorkspaceIconName(const FolderItem& item);
+
+// The same for the items of one list: each type is looked up in the desktop's type database once while the object
+// lives, which is the filling of one list. A lookup matches the name against every pattern of the database, which
+// costs more than the rest of a row together.
+class WorkspaceIconNames {
+ public:
+  QString Of(const FolderItem& item);
+
+ private:
+  QHash<QString, QString> byType_;
+};
 
 // The picture drawn size by size, on the main thread: the theme's icon for its name (or for its type's
 // generic name) when the theme has one, else its image.
