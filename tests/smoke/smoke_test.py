@@ -7,10 +7,11 @@ It runs "自動で取得" and checks that the list holds each installed product'
 that it offers a screen reader the three columns on screen and on each name cell a check it can toggle (a
 group's passing to its items), asks the program to quit with its shortcut, and checks exit status 0, that no process is left behind and that
 only the item whose move was under way when a removal was stopped has gone, to the Trash.
-Debian's screen reader Orca listens throughout, its speech read from its debug log: arriving on an item by
-keyboard it says whether the item is checked, Space is answered with the new state, "where am I" says it, a
-group's check is heard on the next arrival and opening or closing a group is heard; each status the line shows
-is spoken as it shows it, also after a removal is stopped and when a run starts again. The removal is held at
+Debian's screen reader Orca listens throughout, its speech read from its debug log: arriving in the list, by
+its action or by Tab, it says the current row; arriving on an item by keyboard it says whether the item is
+checked, Space is answered with the new state, "where am I" says it, a group's check is heard on the next arrival
+and opening or closing a group is heard; each status the line shows is spoken as it shows it, also after a
+removal is stopped and when a run starts again. The removal is held at
 its first move (a stand-in for the Trash's "mv" waits for the driver) so that the stop always comes mid-run.
 It opens the About panel from the Edit menu with the pointer, checks what the desktop and a screen reader are
 told of it (a dialog with a close button only, titled and named as the program names itself, its texts whole),
@@ -541,10 +542,32 @@ def check_checklist(program, app):
              lambda: all(checked(row) for row in items), program)
 
 
+def focus_check_box(program, app, reader):
+    """Gives the focus to the check box below the list and waits until Orca has said so, so that what it says
+    next of the list is what arriving in the list makes it say."""
+    box = find_accessible(app, lambda n: n.get_role() == Atspi.Role.CHECK_BOX)
+    if box is None:
+        raise Failure("the main window has no check box on the accessibility bus")
+    since = reader.mark()
+    box.grab_focus()
+    reader.hear("on arriving at the check box", [check_box(box.get_name(), has_state(box, Atspi.StateType.CHECKED))],
+                since, program)
+
+
+def check_tab_into_list(session, program, app, window, reader):
+    """Shift+Tab from the check box below the list: Orca says the row that is current (the group Pellidore II,
+    left unchecked by the keyboard's checks), not only the list."""
+    focus_check_box(program, app, reader)
+    since = reader.mark()
+    press_keys(session, window, "shift+Tab")
+    reader.hear("on tabbing into the list", [check_box("Pellidore II", False)], since, program)
+
+
 def check_checklist_speech(session, program, app, window, reader):
     """The checklist by keyboard, as Orca speaks it. Leaves the group Pellidore II unchecked."""
     group = EXPECTED_ROWS.index("Pellidore II")
     item, item_row = "Pellidore II.app", group + 1
+    focus_check_box(program, app, reader)
     since = reader.mark()
     do_action(result_table(app).get_accessible_at(group, 0), SET_FOCUS)
     reader.hear("on arriving at a group", [check_box("Pellidore II", True), "Pellidore II expanded"], since, program)
@@ -716,6 +739,7 @@ def smoke(executable, artefacts, root):
         screenshot(session, window, artefacts / "smoke-main-window-listed.png")
         check_checklist(program, app)
         check_checklist_speech(session, program, app, window, reader)
+        check_tab_into_list(session, program, app, window, reader)
         listed = check_stopped_removal(session, program, app, window, [reader, notices], gate)
         try:
             wait_for("list after the stopped removal", COLLECT_LIMIT, lambda: listed_rows(app) == listed, program,
