@@ -14,8 +14,8 @@ and opening or closing a group is heard; each status the line shows is spoken as
 removal is stopped and when a run starts again. The removal is held at
 its first move (a stand-in for the Trash's "mv" waits for the driver) so that the stop always comes mid-run.
 It opens the About panel from the Edit menu with the pointer, checks what the desktop and a screen reader are
-told of it (a dialog with a close button only, titled and named as the program names itself, its texts whole),
-closes it with a click and checks that the main window has the focus again.
+told of it (a dialog with a close button only, titled and named as the program names itself, its texts whole,
+each of them read by Orca as it opens), closes it with a click and checks that the main window has the focus again.
 It also leaves pictures of the main window, the folder chooser and the About panel in the artefacts folder.
 
 Usage: smoke_test.py <bundle executable> <artefacts folder>
@@ -133,8 +133,10 @@ listener.register("object:property-change:accessible-name")
 print("listening")
 Atspi.event_main()
 """
-# One utterance in Orca's debug log: "SPEECH OUTPUT: 'text'" and the voice it was given.
-SPOKEN = re.compile(r"SPEECH OUTPUT: '(.*?)'\s*(?:voice=\S+\s*)?(?:\{|$)")
+# An entry of Orca's debug log starts a line; one of several lines goes on in lines indented by this much.
+ORCA_INDENT = "\n" + " " * 18
+# One utterance in an entry of Orca's debug log: "SPEECH OUTPUT: 'text'", the voice it was given and its settings.
+SPOKEN = re.compile(r"SPEECH OUTPUT: '(.*?)'\s*(?:voice=\S+\s*)?(?:\{.*\})?\s*$", re.DOTALL)
 
 
 class Failure(Exception):
@@ -264,6 +266,8 @@ class Listener:
     writes, and waited for."""
 
     def __init__(self, session, name, log, utterances):
+        """utterances takes what was read and not yet taken, and answers the utterances of it that are whole and
+        the rest."""
         self.session, self.name, self.log, self.utterances = session, name, log, utterances
         self.heard, self.unread, self.reader = [], "", None
 
@@ -277,9 +281,8 @@ class Listener:
         if self.reader is None and self.log.exists():
             self.reader = open(self.log, encoding="utf-8", errors="replace")
         if self.reader is not None:
-            self.unread += self.reader.read()
-            complete, _, self.unread = self.unread.rpartition("\n")
-            self.heard += self.utterances(complete)
+            heard, self.unread = self.utterances(self.unread + self.reader.read())
+            self.heard += heard
         return self.heard
 
     def mark(self):
@@ -294,6 +297,15 @@ class Listener:
         except Failure as failure:
             raise Failure(f"{failure}; it said {self.said()[since:]}") from None
 
+    def hear_within(self, when, expected, since, program):
+        """Waits until each expected text has been said since the mark, alone or as part of what was said."""
+        wanted = [spoken(text) for text in expected]
+        try:
+            wait_for(f"{self.name} to say {wanted} {when}", SPEECH_LIMIT,
+                     lambda: all(text in " ".join(self.said()[since:]) for text in wanted), program)
+        except Failure as failure:
+            raise Failure(f"{failure}; it said {self.said()[since:]}") from None
+
     def stop(self):
         if self.reader is not None:
             self.reader.close()
@@ -304,7 +316,7 @@ def screen_reader(session):
     speech server is started: Orca logs every utterance all the same, and a synthesiser's daemon would outlive
     the session."""
     log = session.root / "orca-debug.log"
-    orca = Listener(session, "Orca", log, lambda text: [spoken(m.group(1)) for m in SPOKEN.finditer(text)])
+    orca = Listener(session, "Orca", log, orca_utterances)
     env = dict(session.env, LANG="C.UTF-8", SPEECHD_CMD=str(session.root / "no-speech-server"))
     # It says "Screen reader on" once its listeners are in place.
     orca.start(["/usr/bin/python3", "-c", ORCA_LAUNCHER, "--user-prefs", str(session.root / "orca"),
@@ -317,14 +329,33 @@ def notice_reader(session):
     runs its event loop and has not turned that off (Orca has), until it hears that the name changed; it says
     the name of each notice shown."""
     log = session.root / "notices.out"
-    notices = Listener(session, "a reader of notices", log,
-                       lambda text: [spoken(line) for line in text.split("\n") if line])
+    notices = Listener(session, "a reader of notices", log, line_utterances)
     notices.start(["/usr/bin/python3", "-u", "-c", NOTICE_READER], session.env, "listening", log)
     return notices
 
 
+def orca_utterances(text):
+    """The utterances of the entries of Orca's log that are whole in the text, and the rest. An entry is whole once
+    the next has begun, or once its line has ended and, for an utterance, its settings are written: Orca writes a
+    long utterance's lines before the line end of its entry."""
+    entries = re.split(r"\n(?=\S)", text)
+    rest = entries.pop()
+    if rest.endswith("\n") and ("SPEECH OUTPUT: '" not in rest or rest.rstrip().endswith("}")):
+        entries.append(rest)
+        rest = ""
+    matches = (SPOKEN.search(entry.replace(ORCA_INDENT, "\n")) for entry in entries)
+    return [spoken(match.group(1)) for match in matches if match], rest
+
+
+def line_utterances(text):
+    """One utterance a line, and the line not yet ended."""
+    complete, _, rest = text.rpartition("\n")
+    return [spoken(line) for line in complete.split("\n") if line], rest
+
+
 def spoken(text):
-    return text.strip().rstrip(".").strip()
+    """An utterance as it is compared: its blanks and line ends as single spaces, without a closing full stop."""
+    return " ".join(text.split()).rstrip(".").strip()
 
 
 class MoveGate:
@@ -629,8 +660,9 @@ def check_stopped_removal(session, program, app, window, readers, gate):
     return [name for name in EXPECTED_ROWS if name != "Quillet.app"]
 
 
-def check_about_panel(session, program, app, window, artefacts):
-    """Opens the About panel from the Edit menu, checks it, pictures it and closes it with a click."""
+def check_about_panel(session, program, app, window, reader, artefacts):
+    """Opens the About panel from the Edit menu, checks it and what Orca says of it, pictures it and closes it
+    with a click."""
     bar = find_accessible(app, lambda n: n.get_role() == Atspi.Role.MENU_BAR)
     if bar is None:
         raise Failure("the main window has no menu bar on the accessibility bus")
@@ -640,6 +672,7 @@ def check_about_panel(session, program, app, window, artefacts):
     click(session, menu)
     item = wait_for(f"menu item {ABOUT_ITEM}", WINDOW_LIMIT,
                     lambda: find_accessible(menu, lambda n: n.get_name() == ABOUT_ITEM and showing(n)), program)
+    since = reader.mark()
     click(session, item)
 
     def panel_window():
@@ -673,6 +706,10 @@ def check_about_panel(session, program, app, window, artefacts):
     about = [text for text in texts if text.startswith("TAVON Software")]
     if cut or len(about) != 1 or len(about[0].split("\n")) != 8:
         raise Failure(f"the About panel's texts are not whole: {texts}")
+    # As it opens, Orca names it and reads every text of it, top to bottom.
+    lines = [line for line in about[0].split("\n") if line]
+    reader.hear_within("as the About panel opens", [f"{ABOUT_ITEM} dialog", " ".join([*ABOUT_TEXTS, *lines])],
+                       since, program)
 
     # A click on the panel ends it, and the main window has the focus again.
     click(session, dialog)
@@ -747,7 +784,7 @@ def smoke(executable, artefacts, root):
         except Failure as failure:
             raise Failure(f"{failure}; listed {listed_rows(app)}, expected {listed}") from None
 
-        check_about_panel(session, program, app, window, artefacts)
+        check_about_panel(session, program, app, window, reader, artefacts)
 
         press_keys(session, window, "ctrl+q")
         try:
