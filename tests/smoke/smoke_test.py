@@ -13,7 +13,7 @@ checked, Space is answered with the new state, "where am I" says it, a group's c
 and opening or closing a group is heard; each status the line shows is spoken as it shows it, also after a
 removal is stopped and when a run starts again. The removal is held at
 its first move (a stand-in for the Trash's "mv" waits for the driver) so that the stop always comes mid-run.
-It opens the About panel from the Edit menu with the pointer, checks what the desktop and a screen reader are
+It opens the About panel from the Edit menu with the keyboard, checks what the desktop and a screen reader are
 told of it (a dialog with a close button only, titled and named as the program names itself, its texts whole,
 each of them read by Orca as it opens), closes it with a click and checks that the main window has the focus again.
 It also leaves pictures of the main window, the folder chooser and the About panel in the artefacts folder.
@@ -67,6 +67,8 @@ MWM_FUNC_MINIMIZE, MWM_FUNC_MAXIMIZE, MWM_FUNC_CLOSE = 0x8, 0x10, 0x20
 # The actions of a name cell: its check box's, by the name screen readers look for, and the one a click on its
 # text does.
 TOGGLE, SET_FOCUS = "toggle", "SetFocus"
+# The action of a menu in the menu bar.
+SHOW_MENU = "ShowMenu"
 
 # Products from the shipped catalogue, each installed the way the program finds it, with the rows that the
 # automatic collection lists for it under its group, in the program's order.
@@ -456,8 +458,10 @@ def click(session, node):
 
 
 def press_keys(session, window, keys):
-    """Keys typed on the real keyboard into a window given the focus, as no window manager does it here."""
-    answer = session.run(["xdotool", "windowfocus", "--sync", window, "key", "--clearmodifiers", keys])
+    """Keys typed on the real keyboard into a window given the focus, as no window manager does it here; with no
+    window, into the one that has the keys now (an open menu takes them all)."""
+    focus = ["windowfocus", "--sync", window] if window else []
+    answer = session.run(["xdotool", *focus, "key", "--clearmodifiers", keys])
     if answer.returncode != 0:
         raise Failure(f"xdotool could not type {keys}: {answer.stderr}")
 
@@ -661,19 +665,25 @@ def check_stopped_removal(session, program, app, window, readers, gate):
 
 
 def check_about_panel(session, program, app, window, reader, artefacts):
-    """Opens the About panel from the Edit menu, checks it and what Orca says of it, pictures it and closes it
-    with a click."""
+    """Opens the About panel from the Edit menu with the keyboard, checks it and what Orca says of it, pictures it
+    and closes it with a click."""
     bar = find_accessible(app, lambda n: n.get_role() == Atspi.Role.MENU_BAR)
     if bar is None:
         raise Failure("the main window has no menu bar on the accessibility bus")
     menu = find_accessible(bar, lambda n: n.get_name() == EDIT_MENU)
     if menu is None:
         raise Failure(f"the menu bar has no menu {EDIT_MENU}")
-    click(session, menu)
+    # Opened and chosen without the pointer, as a screen reader's user does (Up picks the last item, the About
+    # item): Orca takes the window under a click that it reads only after the panel has opened for the active one,
+    # without a word, and then does not announce the panel.
+    do_action(menu, SHOW_MENU)
     item = wait_for(f"menu item {ABOUT_ITEM}", WINDOW_LIMIT,
                     lambda: find_accessible(menu, lambda n: n.get_name() == ABOUT_ITEM and showing(n)), program)
+    press_keys(session, None, "Up")
+    wait_for(f"menu item {ABOUT_ITEM} to be the current one", WINDOW_LIMIT,
+             lambda: has_state(item, Atspi.StateType.FOCUSED), program)
     since = reader.mark()
-    click(session, item)
+    press_keys(session, None, "Return")
 
     def panel_window():
         for candidate in top_windows(session, program.pid):
