@@ -3,8 +3,11 @@
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QWidget>
 #include <QtGlobal>
+#include <algorithm>
+#include <utility>
 
 #include "application/App.h"
 #include "application/MenuBar1.h"
@@ -16,6 +19,10 @@ AboutPanel*& Slot() {
   return panel;
 }
 
+// The names by which the panel and its texts are known to assistive technology's factory.
+const QString kNativeName = QStringLiteral("AboutPanel");
+const QString kTextName = QStringLiteral("AboutPanelText");
+
 struct LabelSpec {
   int left, top, width, height;
   double fontSize;
@@ -26,6 +33,8 @@ struct LabelSpec {
 
 std::unique_ptr<platform::WindowLabel> MakeLabel(platform::Window& window, const LabelSpec& spec) {
   auto label = std::make_unique<platform::WindowLabel>(window, spec.left, spec.top, spec.width, spec.height);
+  // Named first: assistive technology keeps the reading it made of a label when a change was first told.
+  label->NativeHandle()->setObjectName(kTextName);
   label->SetFontSize(spec.fontSize);
   label->SetItalic(spec.italic);
   label->SetMultiline(spec.multiline);
@@ -44,8 +53,6 @@ QString AboutText() {
          QString::fromLatin1(QT_VERSION_STR) + QStringLiteral("\n\n") +
          QStringLiteral("Copyright © 2008-2025 TAVON Software. All rights reserved.\n");
 }
-
-const QString kNativeName = QStringLiteral("AboutPanel");
 
 // Escape, Return and Enter end the display as a click does, for those who do not use a mouse.
 class PanelKeys : public QObject {
@@ -70,17 +77,77 @@ class PanelKeys : public QObject {
   AboutPanel& panel_;
 };
 
-// Assistive technology sees the panel as the dialog it is, not as a main window.
-QAccessibleInterface* PanelAccessible(const QString&, QObject* object) {
-  if (object == nullptr || !object->isWidgetType() || object->objectName() != kNativeName) return nullptr;
-  return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Dialog);
+// The panel's labels top to bottom, as they are read.
+QList<const QLabel*> TextsInReadingOrder(const QWidget* panel) {
+  QList<const QLabel*> labels;
+  for (const QLabel* label : panel->findChildren<QLabel*>()) {
+    if (label->objectName() == kTextName && label->isVisibleTo(panel)) labels << label;
+  }
+  const auto place = [panel](const QLabel* label) {
+    const QPoint at = label->mapTo(panel, QPoint(0, 0));
+    return std::pair(at.y(), at.x());
+  };
+  std::stable_sort(labels.begin(), labels.end(), [&](const QLabel* a, const QLabel* b) { return place(a) < place(b); });
+  return labels;
+}
+
+// Assistive technology sees the panel as the dialog it is, not as a main window, described by all that it
+// says: its texts top to bottom, a line each, blank lines left out. A screen reader reads a dialog's
+// description as it opens; left to itself, it would read only the labels it takes for prose (Orca those of
+// three words or more), never the version.
+class PanelAccessible : public QAccessibleWidget {
+ public:
+  explicit PanelAccessible(QWidget* panel) : QAccessibleWidget(panel, QAccessible::Dialog) {}
+
+  QString text(QAccessible::Text kind) const override {
+    if (kind != QAccessible::Description || !widget()->accessibleDescription().isEmpty()) {
+      return QAccessibleWidget::text(kind);
+    }
+    QStringList lines;
+    for (const QLabel* label : TextsInReadingOrder(widget())) {
+      for (const QString& line : label->text().split(QLatin1Char('\n'))) {
+        if (!line.trimmed().isEmpty()) lines << line;
+      }
+    }
+    return lines.join(QLatin1Char('\n'));
+  }
+};
+
+// Each text still reads as the label it is, and says that it belongs to the panel: a screen reader then
+// takes it for part of what the panel's description says rather than for a loose label to pick out.
+class PanelText : public QAccessibleWidget {
+ public:
+  explicit PanelText(QLabel* label) : QAccessibleWidget(label, QAccessible::StaticText) {}
+
+  QString text(QAccessible::Text kind) const override {
+    if (kind == QAccessible::Name && widget()->accessibleName().isEmpty()) {
+      return static_cast<const QLabel*>(widget())->text();
+    }
+    return QAccessibleWidget::text(kind);
+  }
+
+  QList<QPair<QAccessibleInterface*, QAccessible::Relation>> relations(
+      QAccessible::Relation match = QAccessible::AllRelations) const override {
+    auto found = QAccessibleWidget::relations(match);
+    QAccessibleInterface* panel = QAccessible::queryAccessibleInterface(widget()->window());
+    if ((match & QAccessible::Labelled) && panel != nullptr) found.append({panel, QAccessible::Labelled});
+    return found;
+  }
+};
+
+QAccessibleInterface* PanelAccessibleFactory(const QString&, QObject* object) {
+  if (object == nullptr || !object->isWidgetType()) return nullptr;
+  if (object->objectName() == kNativeName) return new PanelAccessible(static_cast<QWidget*>(object));
+  auto* label = qobject_cast<QLabel*>(object);
+  if (label != nullptr && label->objectName() == kTextName) return new PanelText(label);
+  return nullptr;
 }
 
 }  // namespace
 
 AboutPanel::AboutPanel() : platform::Window(platform::WindowKind::Dialog) {
   static const bool factoryInstalled = [] {
-    QAccessible::installFactory(&PanelAccessible);
+    QAccessible::installFactory(&PanelAccessibleFactory);
     return true;
   }();
   (void)factoryInstalled;

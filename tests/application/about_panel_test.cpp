@@ -134,13 +134,13 @@ void PressAt(AboutPanel& panel, QPoint inContent) {
   QCoreApplication::sendEvent(panel.NativeHandle()->windowHandle(), &press);
 }
 
-QStringList AccessibleNames(QAccessibleInterface* node) {
-  QStringList names;
+QList<QAccessibleInterface*> Descendants(QAccessibleInterface* node) {
+  QList<QAccessibleInterface*> found;
   for (int i = 0; i < node->childCount(); ++i) {
     QAccessibleInterface* child = node->child(i);
-    names << child->text(QAccessible::Name) << AccessibleNames(child);
+    found << child << Descendants(child);
   }
-  return names;
+  return found;
 }
 
 }  // namespace
@@ -180,8 +180,30 @@ TEST(AboutPanelTest, AssistiveTechnologySeesANamedDialog) {
                ASSERT_NE(accessible, nullptr);
                EXPECT_EQ(accessible->role(), QAccessible::Dialog);
                EXPECT_EQ(accessible->text(QAccessible::Name), QStringLiteral("TAVON アンインストーラーについて"));
-               // Its texts are still reachable below it.
-               EXPECT_TRUE(AccessibleNames(accessible).contains(QStringLiteral("Ver. 1.0b10")));
+               // A screen reader reads a dialog's description as it opens: every text of the panel, top to bottom,
+               // a line each.
+               QStringList expected{panel.StaticText3().Text(), panel.StaticText4().Text(), panel.StaticText1().Text()};
+               for (const QString& line : panel.StaticText2().Text().split(QLatin1Char('\n'))) {
+                 if (!line.isEmpty()) expected << line;
+               }
+               EXPECT_EQ(accessible->text(QAccessible::Description).toStdString(),
+                         expected.join(QLatin1Char('\n')).toStdString());
+               EXPECT_TRUE(expected.contains(QStringLiteral("Ver. 1.0b10")));
+               // Its texts are still labels below it, each saying that it belongs to the panel, so that a reader
+               // takes them for what the description says rather than for loose labels of their own.
+               QStringList labels;
+               for (QAccessibleInterface* node : Descendants(accessible)) {
+                 if (node->role() != QAccessible::StaticText) continue;
+                 labels << node->text(QAccessible::Name);
+                 const auto relations = node->relations(QAccessible::Labelled);
+                 EXPECT_EQ(relations.size(), 1) << node->text(QAccessible::Name).toStdString();
+                 EXPECT_TRUE(!relations.isEmpty() && relations.front().first == accessible);
+               }
+               labels.sort();
+               QStringList shown{panel.StaticText1().Text(), panel.StaticText2().Text(), panel.StaticText3().Text(),
+                                 panel.StaticText4().Text()};
+               shown.sort();
+               EXPECT_EQ(labels, shown);
              },
              [](AboutPanel& panel) { panel.Hide(); });
 }

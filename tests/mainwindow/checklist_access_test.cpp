@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <QAccessible>
+#include <QApplication>
+#include <QCheckBox>
 #include <QSet>
 #include <QTest>
 #include <QTreeView>
@@ -14,6 +16,7 @@
 
 #include "AccessibilityTestSupport.h"
 #include "WindowTestSupport.h"
+#include "platform/ui/CheckBox.h"
 #include "platform/ui/ScriptedDialogs.h"
 #include "support/TempTree.h"
 
@@ -211,6 +214,57 @@ TEST_F(ChecklistAccessTest, AGroupOpenedOrClosedByKeyboardIsToldOnItsCell) {
   EXPECT_EQ(ExpandNotices(), (std::vector<std::pair<int, bool>>{{3, false}, {3, true}}));
   EXPECT_EQ(CheckNotices(), std::vector<int>{});
   EXPECT_EQ(Checks(), std::vector<bool>(6, true));
+}
+
+// The focus notices assistive technology was given, in order: the row of the cell, or -1 for the list itself.
+std::vector<int>& FocusNotices() {
+  static std::vector<int> rows;
+  return rows;
+}
+
+void RecordFocusNotice(QAccessibleEvent* event) {
+  if (event->type() != QAccessible::Focus) return;
+  QAccessibleInterface* target = event->accessibleInterface();
+  QAccessibleTableCellInterface* cell = target != nullptr ? target->tableCellInterface() : nullptr;
+  FocusNotices().push_back(cell != nullptr ? cell->rowIndex() : -1);
+}
+
+// Tab into the list is heard on its current row, the one drawn as current: the row made current as the list
+// takes the focus, and one that was current before. A reader takes the last focus it is told, so the row must
+// come after the list's own notice.
+TEST_F(ChecklistAccessTest, TabIntoTheListIsToldOnItsCurrentRow) {
+  ListTwoGroups();
+  QWidget* top = window_->NativeHandle();
+  top->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(top));
+  QTreeView* view = window_->Listbox1()->NativeHandle();
+  QWidget* box = window_->CheckBox1()->NativeHandle();
+  const auto tabIntoList = [&] {
+    box->setFocus(Qt::TabFocusReason);
+    FocusNotices().clear();
+    window_test::ScopedAccessibilityListener listener(&RecordFocusNotice);
+    QTest::keyClick(box, Qt::Key_Backtab);
+    EXPECT_EQ(QApplication::focusWidget(), view);
+    // What the focus change left for the event loop runs too.
+    QCoreApplication::processEvents();
+  };
+  view->selectionModel()->clearCurrentIndex();
+  tabIntoList();
+  EXPECT_EQ(view->currentIndex().row(), 0);
+  ASSERT_FALSE(FocusNotices().empty());
+  EXPECT_EQ(FocusNotices().back(), 0);
+  EXPECT_TRUE(CellAt(0, 0)->state().focused);
+
+  // Row 4 made current by the keys, then the focus away and back.
+  QTest::keyClick(view, Qt::Key_Down);
+  QTest::keyClick(view, Qt::Key_Down);
+  QTest::keyClick(view, Qt::Key_Down);
+  QTest::keyClick(view, Qt::Key_Down);
+  ASSERT_TRUE(CellAt(4, 0)->state().focused);
+  tabIntoList();
+  ASSERT_FALSE(FocusNotices().empty());
+  EXPECT_EQ(FocusNotices().back(), 4);
+  EXPECT_TRUE(CellAt(4, 0)->state().focused);
 }
 
 TEST_F(ChecklistAccessTest, SearchRowsOfferNoCheck) {

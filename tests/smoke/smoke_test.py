@@ -7,14 +7,15 @@ It runs "自動で取得" and checks that the list holds each installed product'
 that it offers a screen reader the three columns on screen and on each name cell a check it can toggle (a
 group's passing to its items), asks the program to quit with its shortcut, and checks exit status 0, that no process is left behind and that
 only the item whose move was under way when a removal was stopped has gone, to the Trash.
-Debian's screen reader Orca listens throughout, its speech read from its debug log: arriving on an item by
-keyboard it says whether the item is checked, Space is answered with the new state, "where am I" says it, a
-group's check is heard on the next arrival and opening or closing a group is heard; each status the line shows
-is spoken as it shows it, also after a removal is stopped and when a run starts again. The removal is held at
+Debian's screen reader Orca listens throughout, its speech read from its debug log: arriving in the list, by
+its action or by Tab, it says the current row; arriving on an item by keyboard it says whether the item is
+checked, Space is answered with the new state, "where am I" says it, a group's check is heard on the next arrival
+and opening or closing a group is heard; each status the line shows is spoken as it shows it, also after a
+removal is stopped and when a run starts again. The removal is held at
 its first move (a stand-in for the Trash's "mv" waits for the driver) so that the stop always comes mid-run.
-It opens the About panel from the Edit menu with the pointer, checks what the desktop and a screen reader are
-told of it (a dialog with a close button only, titled and named as the program names itself, its texts whole),
-closes it with a click and checks that the main window has the focus again.
+It opens the About panel from the Edit menu with the keyboard, checks what the desktop and a screen reader are
+told of it (a dialog with a close button only, titled and named as the program names itself, its texts whole,
+each of them read by Orca as it opens), closes it with a click and checks that the main window has the focus again.
 It also leaves pictures of the main window, the folder chooser and the About panel in the artefacts folder.
 
 Usage: smoke_test.py <bundle executable> <artefacts folder>
@@ -66,6 +67,8 @@ MWM_FUNC_MINIMIZE, MWM_FUNC_MAXIMIZE, MWM_FUNC_CLOSE = 0x8, 0x10, 0x20
 # The actions of a name cell: its check box's, by the name screen readers look for, and the one a click on its
 # text does.
 TOGGLE, SET_FOCUS = "toggle", "SetFocus"
+# The action of a menu in the menu bar.
+SHOW_MENU = "ShowMenu"
 
 # Products from the shipped catalogue, each installed the way the program finds it, with the rows that the
 # automatic collection lists for it under its group, in the program's order.
@@ -132,8 +135,10 @@ listener.register("object:property-change:accessible-name")
 print("listening")
 Atspi.event_main()
 """
-# One utterance in Orca's debug log: "SPEECH OUTPUT: 'text'" and the voice it was given.
-SPOKEN = re.compile(r"SPEECH OUTPUT: '(.*?)'\s*(?:voice=\S+\s*)?(?:\{|$)")
+# An entry of Orca's debug log starts a line; one of several lines goes on in lines indented by this much.
+ORCA_INDENT = "\n" + " " * 18
+# One utterance in an entry of Orca's debug log: "SPEECH OUTPUT: 'text'", the voice it was given and its settings.
+SPOKEN = re.compile(r"SPEECH OUTPUT: '(.*?)'\s*(?:voice=\S+\s*)?(?:\{.*\})?\s*$", re.DOTALL)
 
 
 class Failure(Exception):
@@ -263,6 +268,8 @@ class Listener:
     writes, and waited for."""
 
     def __init__(self, session, name, log, utterances):
+        """utterances takes what was read and not yet taken, and answers the utterances of it that are whole and
+        the rest."""
         self.session, self.name, self.log, self.utterances = session, name, log, utterances
         self.heard, self.unread, self.reader = [], "", None
 
@@ -276,9 +283,8 @@ class Listener:
         if self.reader is None and self.log.exists():
             self.reader = open(self.log, encoding="utf-8", errors="replace")
         if self.reader is not None:
-            self.unread += self.reader.read()
-            complete, _, self.unread = self.unread.rpartition("\n")
-            self.heard += self.utterances(complete)
+            heard, self.unread = self.utterances(self.unread + self.reader.read())
+            self.heard += heard
         return self.heard
 
     def mark(self):
@@ -293,6 +299,15 @@ class Listener:
         except Failure as failure:
             raise Failure(f"{failure}; it said {self.said()[since:]}") from None
 
+    def hear_within(self, when, expected, since, program):
+        """Waits until each expected text has been said since the mark, alone or as part of what was said."""
+        wanted = [spoken(text) for text in expected]
+        try:
+            wait_for(f"{self.name} to say {wanted} {when}", SPEECH_LIMIT,
+                     lambda: all(text in " ".join(self.said()[since:]) for text in wanted), program)
+        except Failure as failure:
+            raise Failure(f"{failure}; it said {self.said()[since:]}") from None
+
     def stop(self):
         if self.reader is not None:
             self.reader.close()
@@ -303,7 +318,7 @@ def screen_reader(session):
     speech server is started: Orca logs every utterance all the same, and a synthesiser's daemon would outlive
     the session."""
     log = session.root / "orca-debug.log"
-    orca = Listener(session, "Orca", log, lambda text: [spoken(m.group(1)) for m in SPOKEN.finditer(text)])
+    orca = Listener(session, "Orca", log, orca_utterances)
     env = dict(session.env, LANG="C.UTF-8", SPEECHD_CMD=str(session.root / "no-speech-server"))
     # It says "Screen reader on" once its listeners are in place.
     orca.start(["/usr/bin/python3", "-c", ORCA_LAUNCHER, "--user-prefs", str(session.root / "orca"),
@@ -316,14 +331,33 @@ def notice_reader(session):
     runs its event loop and has not turned that off (Orca has), until it hears that the name changed; it says
     the name of each notice shown."""
     log = session.root / "notices.out"
-    notices = Listener(session, "a reader of notices", log,
-                       lambda text: [spoken(line) for line in text.split("\n") if line])
+    notices = Listener(session, "a reader of notices", log, line_utterances)
     notices.start(["/usr/bin/python3", "-u", "-c", NOTICE_READER], session.env, "listening", log)
     return notices
 
 
+def orca_utterances(text):
+    """The utterances of the entries of Orca's log that are whole in the text, and the rest. An entry is whole once
+    the next has begun, or once its line has ended and, for an utterance, its settings are written: Orca writes a
+    long utterance's lines before the line end of its entry."""
+    entries = re.split(r"\n(?=\S)", text)
+    rest = entries.pop()
+    if rest.endswith("\n") and ("SPEECH OUTPUT: '" not in rest or rest.rstrip().endswith("}")):
+        entries.append(rest)
+        rest = ""
+    matches = (SPOKEN.search(entry.replace(ORCA_INDENT, "\n")) for entry in entries)
+    return [spoken(match.group(1)) for match in matches if match], rest
+
+
+def line_utterances(text):
+    """One utterance a line, and the line not yet ended."""
+    complete, _, rest = text.rpartition("\n")
+    return [spoken(line) for line in complete.split("\n") if line], rest
+
+
 def spoken(text):
-    return text.strip().rstrip(".").strip()
+    """An utterance as it is compared: its blanks and line ends as single spaces, without a closing full stop."""
+    return " ".join(text.split()).rstrip(".").strip()
 
 
 class MoveGate:
@@ -424,8 +458,10 @@ def click(session, node):
 
 
 def press_keys(session, window, keys):
-    """Keys typed on the real keyboard into a window given the focus, as no window manager does it here."""
-    answer = session.run(["xdotool", "windowfocus", "--sync", window, "key", "--clearmodifiers", keys])
+    """Keys typed on the real keyboard into a window given the focus, as no window manager does it here; with no
+    window, into the one that has the keys now (an open menu takes them all)."""
+    focus = ["windowfocus", "--sync", window] if window else []
+    answer = session.run(["xdotool", *focus, "key", "--clearmodifiers", keys])
     if answer.returncode != 0:
         raise Failure(f"xdotool could not type {keys}: {answer.stderr}")
 
@@ -541,10 +577,32 @@ def check_checklist(program, app):
              lambda: all(checked(row) for row in items), program)
 
 
+def focus_check_box(program, app, reader):
+    """Gives the focus to the check box below the list and waits until Orca has said so, so that what it says
+    next of the list is what arriving in the list makes it say."""
+    box = find_accessible(app, lambda n: n.get_role() == Atspi.Role.CHECK_BOX)
+    if box is None:
+        raise Failure("the main window has no check box on the accessibility bus")
+    since = reader.mark()
+    box.grab_focus()
+    reader.hear("on arriving at the check box", [check_box(box.get_name(), has_state(box, Atspi.StateType.CHECKED))],
+                since, program)
+
+
+def check_tab_into_list(session, program, app, window, reader):
+    """Shift+Tab from the check box below the list: Orca says the row that is current (the group Pellidore II,
+    left unchecked by the keyboard's checks), not only the list."""
+    focus_check_box(program, app, reader)
+    since = reader.mark()
+    press_keys(session, window, "shift+Tab")
+    reader.hear("on tabbing into the list", [check_box("Pellidore II", False)], since, program)
+
+
 def check_checklist_speech(session, program, app, window, reader):
     """The checklist by keyboard, as Orca speaks it. Leaves the group Pellidore II unchecked."""
     group = EXPECTED_ROWS.index("Pellidore II")
     item, item_row = "Pellidore II.app", group + 1
+    focus_check_box(program, app, reader)
     since = reader.mark()
     do_action(result_table(app).get_accessible_at(group, 0), SET_FOCUS)
     reader.hear("on arriving at a group", [check_box("Pellidore II", True), "Pellidore II expanded"], since, program)
@@ -606,18 +664,26 @@ def check_stopped_removal(session, program, app, window, readers, gate):
     return [name for name in EXPECTED_ROWS if name != "Quillet.app"]
 
 
-def check_about_panel(session, program, app, window, artefacts):
-    """Opens the About panel from the Edit menu, checks it, pictures it and closes it with a click."""
+def check_about_panel(session, program, app, window, reader, artefacts):
+    """Opens the About panel from the Edit menu with the keyboard, checks it and what Orca says of it, pictures it
+    and closes it with a click."""
     bar = find_accessible(app, lambda n: n.get_role() == Atspi.Role.MENU_BAR)
     if bar is None:
         raise Failure("the main window has no menu bar on the accessibility bus")
     menu = find_accessible(bar, lambda n: n.get_name() == EDIT_MENU)
     if menu is None:
         raise Failure(f"the menu bar has no menu {EDIT_MENU}")
-    click(session, menu)
+    # Opened and chosen without the pointer, as a screen reader's user does (Up picks the last item, the About
+    # item): Orca takes the window under a click that it reads only after the panel has opened for the active one,
+    # without a word, and then does not announce the panel.
+    do_action(menu, SHOW_MENU)
     item = wait_for(f"menu item {ABOUT_ITEM}", WINDOW_LIMIT,
                     lambda: find_accessible(menu, lambda n: n.get_name() == ABOUT_ITEM and showing(n)), program)
-    click(session, item)
+    press_keys(session, None, "Up")
+    wait_for(f"menu item {ABOUT_ITEM} to be the current one", WINDOW_LIMIT,
+             lambda: has_state(item, Atspi.StateType.FOCUSED), program)
+    since = reader.mark()
+    press_keys(session, None, "Return")
 
     def panel_window():
         for candidate in top_windows(session, program.pid):
@@ -650,6 +716,10 @@ def check_about_panel(session, program, app, window, artefacts):
     about = [text for text in texts if text.startswith("TAVON Software")]
     if cut or len(about) != 1 or len(about[0].split("\n")) != 8:
         raise Failure(f"the About panel's texts are not whole: {texts}")
+    # As it opens, Orca names it and reads every text of it, top to bottom.
+    lines = [line for line in about[0].split("\n") if line]
+    reader.hear_within("as the About panel opens", [f"{ABOUT_ITEM} dialog", " ".join([*ABOUT_TEXTS, *lines])],
+                       since, program)
 
     # A click on the panel ends it, and the main window has the focus again.
     click(session, dialog)
@@ -717,6 +787,7 @@ def smoke(executable, artefacts, root):
         screenshot(session, window, artefacts / "smoke-main-window-listed.png")
         check_checklist(program, app)
         check_checklist_speech(session, program, app, window, reader)
+        check_tab_into_list(session, program, app, window, reader)
         listed = check_stopped_removal(session, program, app, window, [reader, notices], gate)
         try:
             wait_for("list after the stopped removal", COLLECT_LIMIT, lambda: listed_rows(app) == listed, program,
@@ -724,7 +795,7 @@ def smoke(executable, artefacts, root):
         except Failure as failure:
             raise Failure(f"{failure}; listed {listed_rows(app)}, expected {listed}") from None
 
-        check_about_panel(session, program, app, window, artefacts)
+        check_about_panel(session, program, app, window, reader, artefacts)
 
         press_keys(session, window, "ctrl+q")
         try:

@@ -41,9 +41,17 @@ void TreeView::drawBranches(QPainter* painter, const QRect& rect, const QModelIn
 // The keyboard's place in the list is shown from the moment the list has the focus, not only after the first
 // arrow key: the selected row, else the first one, becomes current (without being selected), and its frame
 // is drawn. A click makes the row it hits current itself.
+//
+// A screen reader hears it too. Qt tells it that the list has the focus only after this handler, and a reader
+// speaks the last focus it is told, so the current row is told once that notice is out: else arriving in the
+// list says "tree" and nothing of the row the keys will act on.
 void TreeView::focusInEvent(QFocusEvent* event) {
   QTreeView::focusInEvent(event);
   if (event->reason() != Qt::MouseFocusReason) MarkCurrentRow();
+  if (QAccessible::isActive()) {
+    QMetaObject::invokeMethod(
+        this, [this] { TellCurrentCellFocused(*this); }, Qt::QueuedConnection);
+  }
 }
 
 // The focus may come to the list while it is empty, as when a run started from the keyboard takes it. The row

@@ -354,6 +354,15 @@ void TellExpandedChanged(TreeView& view, const QModelIndex& index) {
   platform::TellExpandedChanged(KnownCell(view, index));
 }
 
+void TellCurrentCellFocused(TreeView& view) {
+  if (!QAccessible::isActive() || !view.hasFocus()) return;
+  const QModelIndex current = view.currentIndex();
+  QAccessibleInterface* cell = current.isValid() ? KnownCell(view, current) : nullptr;
+  if (cell == nullptr) return;
+  QAccessibleEvent event(cell, QAccessible::Focus);
+  QAccessible::updateAccessibility(&event);
+}
+
 QAccessibleInterface* AccessibleFactory(const QString&, QObject* object) {
   auto* view = dynamic_cast<TreeView*>(object);
   return view != nullptr ? new ListAccessible(view) : nullptr;

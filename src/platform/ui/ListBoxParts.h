@@ -143,6 +143,8 @@ QAccessibleInterface* AccessibleFactory(const QString& className, QObject* objec
 void TellCheckChanged(TreeView& view, const QModelIndex& index);
 // Tells assistive technology that the user opened or closed the group of the row.
 void TellExpandedChanged(TreeView& view, const QModelIndex& index);
+// Tells assistive technology that the focus is on the current row's cell, while the list has the focus.
+void TellCurrentCellFocused(TreeView& view);
 
 }  // namespace listbox
 
