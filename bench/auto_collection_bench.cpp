@@ -26,7 +26,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <QUrl>
 #include <chrono>
@@ -196,10 +195,12 @@ int Yardstick(const std::string& home) {
 
 // --- The runs -------------------------------------------------------------------------------------------
 
+// A generated home, kept for the life of the process since making it takes long; HOME and the XDG folders point
+// into it only while a benchmark holds what Enter answers.
 struct Home {
-  QTemporaryDir dir;
+  bench_main::Home dir;
   QString path;
-  Home(HomeSize size, bool productPreferences) : path(dir.path() + QStringLiteral("/home")) {
+  Home(HomeSize size, bool productPreferences) : path(dir.Path()) {
     GenerateHome(path, size);
     if (productPreferences) WriteProductPreferences(path);
     QFile catalogue(QStringLiteral(TAVON_SOURCE_DIR "/resources/Japanese.lproj/appList.txt"));
@@ -207,23 +208,17 @@ struct Home {
     Globals::gItem = Catalogue::Read(catalogue.readAll());
     Catalogue::DeriveAppKinds(Globals::gItem);
   }
-  void Enter() const {
-    qputenv("HOME", QFile::encodeName(path));
-    qputenv("TMPDIR", QFile::encodeName(dir.path()));
-    qputenv("XDG_DATA_HOME", QFile::encodeName(path + QStringLiteral("/.local/share")));
-  }
+  testing_support::ScopedHomeEnv Enter() const { return dir.Enter(); }
 };
 
-Home& TheHome() {
-  static Home home(kGenerated, false);
-  home.Enter();
+const Home& TheHome() {
+  static const Home home(kGenerated, false);
   return home;
 }
 
 // With the products' preference files and their stored paths, so that the resolver runs.
-Home& TheOrdinaryHome() {
-  static Home home(kOrdinary, true);
-  home.Enter();
+const Home& TheOrdinaryHome() {
+  static const Home home(kOrdinary, true);
   return home;
 }
 
@@ -263,6 +258,7 @@ class Collector {
 };
 
 void BM_AutomaticCollection(benchmark::State& state) {
+  const auto env = TheHome().Enter();
   const std::string home = QFile::encodeName(TheHome().path).toStdString();
   platform::SetExecutableFileForTesting(QStringLiteral(TAVON_BUNDLE_EXE));
   const std::shared_ptr<Window1> window = Window1::Instance();
@@ -275,7 +271,7 @@ void BM_AutomaticCollection(benchmark::State& state) {
   // The same work: the yardstick finds each item that the collection lists.
   if (static_cast<std::size_t>(found) != window->pFI.size()) state.SkipWithError("the yardstick found other items");
   bench_main::SetRatioGoal(state, "time", 1.5);
-  state.counters["registered"] = static_cast<double>(window->pFI.size());
+  bench_main::CountWork(state, "registered", static_cast<double>(window->pFI.size()));
   state.counters["peak_rss_MB"] = PeakRssMb();
   Window1::ResetInstance();
 }
@@ -284,9 +280,9 @@ void BM_AutomaticCollection(benchmark::State& state) {
 // resolver; everything else is the built bundle's.
 class CountingBundle {
  public:
-  CountingBundle() {
+  CountingBundle() : dir_(QStringLiteral("tavon-bench-bundle")) {
     const QString built = QFileInfo(QStringLiteral(TAVON_BUNDLE_EXE)).absolutePath() + QStringLiteral("/..");
-    const QString contents = dir_.path() + QStringLiteral("/TAVON Uninstaller.app/Contents");
+    const QString contents = dir_.Path() + QStringLiteral("/TAVON Uninstaller.app/Contents");
     QDir().mkpath(contents + QStringLiteral("/Applications"));
     QFile::link(built + QStringLiteral("/MacOS"), contents + QStringLiteral("/MacOS"));
     QFile::link(built + QStringLiteral("/Resources"), contents + QStringLiteral("/Resources"));
@@ -313,7 +309,7 @@ class CountingBundle {
   }
 
  private:
-  QTemporaryDir dir_;
+  testing_support::TempFolder dir_;
   QString log_;
 };
 
@@ -324,7 +320,7 @@ void BM_CatalogueCopies(benchmark::State& state) {
     state.SkipWithError("the bundle's resolver is not built");
     return;
   }
-  TheOrdinaryHome();
+  const auto env = TheOrdinaryHome().Enter();
   const CountingBundle bundle;
   const std::vector<platform::Dictionary> shipped = Globals::gItem;
   std::vector<platform::Dictionary> copies;
@@ -351,7 +347,7 @@ void BM_CatalogueCopies(benchmark::State& state) {
   bench_main::SetRatioGoal(state, "time", 10);
   state.counters["resolver_starts"] = static_cast<double>(starts.size()) / static_cast<double>(state.iterations());
   state.counters["resolver_starts.goal"] = static_cast<double>(distinct);
-  state.counters["registered"] = static_cast<double>(window->pFI.size());
+  bench_main::CountWork(state, "registered", static_cast<double>(window->pFI.size()));
   Globals::gItem = shipped;
   Window1::ResetInstance();
 }
@@ -362,6 +358,7 @@ BENCHMARK(BM_CatalogueCopies)->UseManualTime()->Unit(benchmark::kMillisecond)->I
 }  // namespace
 
 int main(int argc, char** argv) {
+  bench_main::EnterOwnHome();
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   return bench_main::RunBenchmarks(argc, argv);
