@@ -36,6 +36,7 @@
 #include "platform/system/Bundle.h"
 #include "platform/system/FinderInfo.h"
 #include "platform/system/Scheduler.h"
+#include "search/SearchCatalogue.h"
 #include "shared/Globals.h"
 
 namespace {
@@ -189,14 +190,56 @@ void FinderInfoAt(int fd, const char* name, const std::string& path) {
   benchmark::DoNotOptimize(::lgetxattr(path.c_str(), platform::kFinderInfoAttribute, info, sizeof info));
 }
 
-// The head of a package's PkgInfo, read relative to the open folder that holds the package.
-void PkgInfoAt(int fd, const char* name) {
-  const std::string path = std::string(name) + "/Contents/PkgInfo";
-  const int file = ::openat(fd, path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (file < 0) return;
+// What the search asks of a package for each catalogue application, in catalogue order: the code of its PkgInfo,
+// or (for an identifier, or a name with the maker's mark) its Info.plist.
+struct AppCheck {
+  std::string name;  // for the maker's mark: a part of the package's name
+  std::string code;  // for a code: the code; else empty, and the Info.plist is asked
+};
+
+std::vector<AppCheck> AppChecks() {
+  std::vector<AppCheck> checks;
+  const search::SearchCatalogue catalogue(Globals::gItem);
+  for (const search::SearchCatalogue::App& app : catalogue.Apps()) {
+    const bool maker = app.type.compare(QStringLiteral("APPL----"), Qt::CaseInsensitive) == 0;
+    if (app.kind == 2 || maker) {
+      checks.push_back({maker ? app.name.toStdString() : std::string(), {}});
+    } else {
+      checks.push_back({{}, app.type.toStdString()});
+    }
+  }
+  return checks;
+}
+
+// The first line of a package's PkgInfo, as far as tells it from an eight-character code, read relative to the
+// open folder that holds the package: as every code reading does, it asks first whether the item is a package
+// (a folder) and reads only a regular file, opened without waiting.
+std::string PkgInfoAt(int fd, const std::string& package) {
+  struct stat st {};
+  if (::fstatat(fd, package.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(st.st_mode)) return {};
+  const int file = ::openat(fd, (package + "/Contents/PkgInfo").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (file < 0) return {};
   char head[3 * (8 + 1)];
-  benchmark::DoNotOptimize(::read(file, head, sizeof head));
+  const ssize_t n = ::fstat(file, &st) == 0 && S_ISREG(st.st_mode) ? ::read(file, head, sizeof head) : 0;
   ::close(file);
+  if (n <= 0) return {};
+  const std::string line(head, static_cast<std::size_t>(n));
+  return line.substr(0, line.find_first_of("\r\n"));
+}
+
+// The application tests of a package, each reading afresh what it needs, then the document test.
+void TestPackage(int fd, const char* name, const std::vector<AppCheck>& checks) {
+  const std::string package = name;
+  for (const AppCheck& check : checks) {
+    if (check.code.empty()) {
+      if (!check.name.empty() && ::strcasestr(name, check.name.c_str()) == nullptr) continue;
+      const int file = ::openat(fd, (package + "/Contents/Info.plist").c_str(), O_RDONLY | O_CLOEXEC);
+      if (file >= 0) ::close(file);
+    } else if (::strcasecmp(PkgInfoAt(fd, package).c_str(), check.code.c_str()) == 0) {
+      break;
+    }
+  }
+  benchmark::DoNotOptimize(PkgInfoAt(fd, package));
 }
 
 bool IsPackageName(const char* name) {
@@ -206,9 +249,9 @@ bool IsPackageName(const char* name) {
 
 // The same reading as the search's walk with plain system calls: each folder opened relative to its parent and
 // read, then for each entry one reading of its FinderInfo relative to the open folder (an fstatat only where the
-// listing does not tell the entry's type), and for a package one reading of its PkgInfo's head; folders entered,
-// packages and links not. `path` is the folder's path on entry and again on return. Answers the entries seen.
-long PlainWalk(int parentFd, const char* name, std::string& path) {
+// listing does not tell the entry's type), and for a package its tests; folders entered, packages and links not.
+// `path` is the folder's path on entry and again on return. Answers the entries seen.
+long PlainWalk(int parentFd, const char* name, std::string& path, const std::vector<AppCheck>& checks) {
   const int fd = ::openat(parentFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return 0;
   DIR* dir = ::fdopendir(fd);
@@ -232,14 +275,14 @@ long PlainWalk(int parentFd, const char* name, std::string& path) {
     path.resize(length);
     ++seen;
     if (folder && IsPackageName(entry->d_name)) {
-      PkgInfoAt(fd, entry->d_name);
+      TestPackage(fd, entry->d_name, checks);
     } else if (folder) {
       folders.emplace_back(entry->d_name);
     }
   }
   for (const std::string& child : folders) {
     path.append("/").append(child);
-    seen += PlainWalk(fd, child.c_str(), path);
+    seen += PlainWalk(fd, child.c_str(), path, checks);
     path.resize(length);
   }
   ::closedir(dir);
@@ -248,6 +291,7 @@ long PlainWalk(int parentFd, const char* name, std::string& path) {
 
 void BM_SearchTree(benchmark::State& state) {
   const std::string root = Tree();
+  const std::vector<AppCheck> checks = AppChecks();
   const std::shared_ptr<Window1> window = Window1::Instance();
   double beyondRowsMb = 0;
   std::size_t rows = SIZE_MAX;
@@ -263,7 +307,7 @@ void BM_SearchTree(benchmark::State& state) {
       },
       [&] {
         std::string path = root;
-        return Seconds([&] { benchmark::DoNotOptimize(PlainWalk(AT_FDCWD, root.c_str(), path)); });
+        return Seconds([&] { benchmark::DoNotOptimize(PlainWalk(AT_FDCWD, root.c_str(), path, checks)); });
       });
   bench_main::SetRatioGoal(state, "time", 1.5);
   bench_main::CountWork(state, "rows", static_cast<double>(rows));
