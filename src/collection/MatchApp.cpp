@@ -10,8 +10,12 @@ bool SameText(const QString& a, const QString& b) { return a.compare(b, Qt::Case
 
 }  // namespace
 
-bool Thread1::MatchApp(const platform::FolderItem& item, const QString& appName, const QString& appType,
+bool Thread1::MatchApp(const platform::FolderItem& tested, const QString& appName, const QString& appType,
                        qint64 appKind) {
+  // What the item is, asked by the package test of this call and again by its code reading, comes from one
+  // question to the system.
+  const platform::ItemPass pass(tested);
+  const platform::FolderItem& item = pass.Item();
   // The cheap decisions first: kind and type text before anything is read from the disk.
   if (appKind == 2) return Globals::gGetBundleIdentifier(item, appType);
   if (SameText(appType, QStringLiteral("APPL----"))) return MatchAppFN(item, appName);
