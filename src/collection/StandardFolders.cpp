@@ -1,5 +1,3 @@
-#include <algorithm>
-
 #include "collection/KindCodes.h"
 #include "collection/Thread1.h"
 #include "mainwindow/Window1.h"
@@ -84,18 +82,10 @@ QString Thread1::GetItemAS(const QString& list, const QString& apSpName) {
 
 namespace {
 
-bool IsAscii(QByteArrayView bytes) {
-  return std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-}
-
-char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-// Whether the bytes hold the lower-case ASCII part, A-Z read as a-z.
-bool ContainsAsciiLower(QByteArrayView bytes, QByteArrayView lowerPart) {
-  for (qsizetype at = 0; at + lowerPart.size() <= bytes.size(); ++at) {
-    qsizetype i = 0;
-    while (i < lowerPart.size() && AsciiLower(bytes[at + i]) == lowerPart[i]) ++i;
-    if (i == lowerPart.size()) return true;
+// Whether the bytes hold the part, A-Z read as a-z.
+bool ContainsIgnoringAsciiCase(QByteArrayView bytes, QByteArrayView part) {
+  for (qsizetype at = 0; at + part.size() <= bytes.size(); ++at) {
+    if (platform::EqualsIgnoringAsciiCase(bytes.sliced(at, part.size()), part)) return true;
   }
   return false;
 }
@@ -106,13 +96,13 @@ bool ContainsAsciiLower(QByteArrayView bytes, QByteArrayView lowerPart) {
 class PlistNameTest {
  public:
   PlistNameTest(const QString& plistNam, bool skipEdition) : plistNam_(plistNam), skipEdition_(skipEdition) {
-    if (IsAscii(plistNam.toUtf8())) lowerName_ = plistNam.toLatin1().toLower();
+    if (platform::IsAscii(plistNam.toUtf8())) lowerName_ = plistNam.toLatin1().toLower();
   }
 
   bool Matches(QByteArrayView bytes) const {
-    if (!lowerName_.isNull() && IsAscii(bytes)) {
-      return ContainsAsciiLower(bytes, lowerName_) && ContainsAsciiLower(bytes, "plist") &&
-             !(skipEdition_ && ContainsAsciiLower(bytes, "plurex"));
+    if (!lowerName_.isNull() && platform::IsAscii(bytes)) {
+      return ContainsIgnoringAsciiCase(bytes, lowerName_) && ContainsIgnoringAsciiCase(bytes, "plist") &&
+             !(skipEdition_ && ContainsIgnoringAsciiCase(bytes, "plurex"));
     }
     const QString name = platform::DecodeName(bytes);
     return platform::NameContainsIgnoringCase(name, plistNam_) && platform::NameContainsIgnoringCase(name, u"plist") &&

@@ -13,23 +13,6 @@ namespace {
 const QString kAppMark = QStringLiteral("（アプリ）");
 const QString kDocumentMark = QStringLiteral("（書類）");
 
-bool IsAscii(QByteArrayView bytes) {
-  for (const char c : bytes) {
-    if (static_cast<unsigned char>(c) >= 0x80) return false;
-  }
-  return true;
-}
-
-char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool AsciiEqualToLower(QByteArrayView bytes, const QByteArray& lower) {
-  if (bytes.size() != lower.size()) return false;
-  for (qsizetype i = 0; i < bytes.size(); ++i) {
-    if (AsciiLower(bytes[i]) != lower[i]) return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 SearchCatalogue::SearchCatalogue(const std::vector<platform::Dictionary>& entries) {
@@ -52,18 +35,18 @@ SearchCatalogue::SearchCatalogue(const std::vector<platform::Dictionary>& entrie
       if (!document.type.startsWith(QLatin1Char('.'))) continue;
       document.extension = document.type.mid(1);
       const QByteArray bytes = document.extension.toUtf8();
-      if (IsAscii(bytes)) document.asciiExt = bytes.toLower();
+      if (platform::IsAscii(bytes)) document.asciiExt = bytes.toLower();
       extensions_.push_back(std::move(document));
     }
   }
 }
 
 const QString* SearchCatalogue::MatchExtension(QByteArrayView extension) const {
-  const bool ascii = IsAscii(extension);
+  const bool ascii = platform::IsAscii(extension);
   std::optional<QString> text;  // decoded only when a comparison needs more than ASCII
   for (const Document& document : extensions_) {
     if (ascii && !document.asciiExt.isNull()) {
-      if (AsciiEqualToLower(extension, document.asciiExt)) return &document.label;
+      if (platform::EqualsIgnoringAsciiCase(extension, document.asciiExt)) return &document.label;
       continue;
     }
     if (!text) text = platform::DecodeName(extension.toByteArray());

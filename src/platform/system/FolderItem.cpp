@@ -126,8 +126,6 @@ std::array<quint64, 2> SortHead(const char* name, std::size_t length) {
   return head;
 }
 
-unsigned char AsciiLower(unsigned char c) { return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c + 32) : c; }
-
 }  // namespace
 
 QByteArray WithoutTrailingSlashes(QByteArray path) {
@@ -143,11 +141,15 @@ bool IsChildName(const QString& name) {
 bool EqualsIgnoringAsciiCase(QByteArrayView a, QByteArrayView b) {
   if (a.size() != b.size()) return false;
   for (qsizetype i = 0; i < a.size(); ++i) {
-    if (a[i] != b[i] && AsciiLower(static_cast<unsigned char>(a[i])) != AsciiLower(static_cast<unsigned char>(b[i]))) {
+    if (a[i] != b[i] && AsciiLower(a[i]) != AsciiLower(b[i])) {
       return false;
     }
   }
   return true;
+}
+
+bool IsAscii(QByteArrayView bytes) {
+  return std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
 // --- FolderItem --------------------------------------------------------------------------------------------

@@ -19,6 +19,10 @@ namespace platform {
 // Names are compared as bytes, letters A-Z folded to a-z and nothing else: no decoding, and the same answer for
 // any bytes a file system can hold.
 bool EqualsIgnoringAsciiCase(QByteArrayView a, QByteArrayView b);
+// The byte with A-Z read as a-z, any other as it is.
+constexpr char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+// Every byte is plain ASCII, so that the folding above is the whole case rule of the text.
+bool IsAscii(QByteArrayView bytes);
 
 // A name that stands for one item inside a folder: not empty, not "." or "..", no "/" and no NUL.
 bool IsChildName(const QString& name);

@@ -3,15 +3,10 @@
 #include <QChar>
 #include <algorithm>
 
+#include "platform/system/FolderItem.h"
 #include "platform/system/TextEncoding.h"
 
 namespace platform {
-
-namespace {
-
-char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-}  // namespace
 
 PieceSearch PieceSearch::Exact(QByteArray pattern) {
   const qsizetype longest = pattern.size();
