@@ -132,9 +132,9 @@ QString Thread1::GetItemPlist(const QString& list, const QString& plistNam) {
     // Most items are no preference file of the entry: their names are tested before they are taken.
     const std::optional<QByteArrayView> name = children.ChildNameAt(index);
     if (!name || test.Matches(*name)) {
-      if (const auto child = children.ChildAt(index); child && test.Matches(child->NameBytes())) {
-        result = Register(result, *child, KindCodes::kPlist);
-      }
+      // A listed name is the child's own; a link's child is the item it leads to, judged by that item's name.
+      const auto child = children.ChildAt(index);
+      if (child && (name || test.Matches(child->NameBytes()))) result = Register(result, *child, KindCodes::kPlist);
     }
     platform::Yield();
   }
