@@ -265,13 +265,19 @@ bool RemovalGuard::Covers(const QByteArray& path) const { return !Admit(path); }
 
 std::optional<QByteArray> RemovalGuard::Admit(const QByteArray& path) const {
   auto location = Judge(path);
-  // What the file does not say may be any folder in the home.
-  if (location && !userDirsTrusted_ && (InsideHome(FoldedByText(path)) || InsideHome(*location))) return std::nullopt;
+  if (location && UnsaidByUserDirs(path, *location)) return std::nullopt;
   return location;
 }
 
 bool RemovalGuard::BarredByUserDirs(const QByteArray& path) const {
-  return !userDirsTrusted_ && Judge(path) && !Admit(path);
+  if (userDirsTrusted_) return false;
+  const auto location = Judge(path);
+  return location && UnsaidByUserDirs(path, *location);
+}
+
+// What an untrusted user-dirs file does not say may be any folder in the home.
+bool RemovalGuard::UnsaidByUserDirs(const QByteArray& path, const QByteArray& location) const {
+  return !userDirsTrusted_ && (InsideHome(FoldedByText(path)) || InsideHome(location));
 }
 
 std::optional<QByteArray> RemovalGuard::Judge(const QByteArray& path) const {

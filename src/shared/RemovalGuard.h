@@ -86,6 +86,8 @@ class RemovalGuard {
   static UserDirsReading ReadUserDirs(const std::vector<QByteArray>& paths, const std::vector<QByteArray>& homes);
   // The judgement as if the user-dirs file were trusted.
   std::optional<QByteArray> Judge(const QByteArray& path) const;
+  // Whether an admitted item lies where an untrusted user-dirs file could name a user folder.
+  bool UnsaidByUserDirs(const QByteArray& path, const QByteArray& location) const;
   std::optional<QByteArray> ResolvedFolder(const QByteArray& folder) const;
   bool CoversLocation(const QByteArray& location) const;
   bool InSystemHierarchy(const QByteArray& location) const;

@@ -67,9 +67,14 @@ struct Reading {
     return !untrusted;
   }
 
-  void Add(QByteArray folder) {
-    budget -= folder.size();
+  // Counts a value against what the file's values may come to together.
+  void Spend(qsizetype length) {
+    budget -= length;
     if (budget < 0) untrusted = true;
+  }
+
+  void Add(QByteArray folder) {
+    Spend(folder.size());
     if (Fits(folder.size())) folders.push_back(std::move(folder));
   }
 
@@ -189,8 +194,7 @@ void ReadAsShell(QByteArrayView line, Reading& reading) {
     ++i;
     const auto value = ShellWord(line, i, reading);
     if (!value) return;
-    reading.budget -= value->size();
-    if (reading.budget < 0) reading.untrusted = true;
+    reading.Spend(value->size());
     if (IsUserFolderKey(name)) {
       reading.Add(*value);
       // What xdg-user-dir prints: the shell splits the value into words, which echo joins by one blank.
@@ -340,8 +344,9 @@ RemovalGuard::UserDirsReading RemovalGuard::ReadUserDirs(const std::vector<QByte
     const auto known = gFileReadings.constFind(path);
     FileReading reading =
         known != gFileReadings.cend() && known->StillHolds(state, homes) ? *known : ReadFile(path, state, homes);
-    settled = settled && HasSettled(reading.state);
-    if (HasSettled(reading.state)) {
+    const bool fileSettled = HasSettled(reading.state);
+    settled = settled && fileSettled;
+    if (fileSettled) {
       gFileReadings.insert(path, reading);
     } else {
       gFileReadings.remove(path);
