@@ -22,7 +22,9 @@ namespace {
 std::string gPackage;
 using fuzzfolder::Require;
 
+// An empty identifier passes no line, as it names no application.
 bool LinePasses(const QByteArray& line, const QString& identifier) {
+  if (identifier.isEmpty()) return false;
   const QString text = platform::EncText{line, platform::TextEncoding::UTF8()}.ToString();
   return line.contains(identifier.toUtf8()) &&
          Globals::FirstStringElement(text).compare(identifier, Qt::CaseInsensitive) == 0;
@@ -58,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       Require(line.Passes() == passes);
       anyLine = anyLine || passes;
     }
-    Require(Globals::gGetBundleIdentifier(package, identifier) == (!identifier.isEmpty() && anyLine));
+    Require(Globals::gGetBundleIdentifier(package, identifier) == anyLine);
   }
   Require(!Globals::gGetBundleIdentifier(package, QString()));
   return 0;

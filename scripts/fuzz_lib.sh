@@ -9,8 +9,12 @@ build_fuzzers() {
   cmake --build build/fuzz -j "$1" --target fuzzers
 }
 
-# run_fuzzers SECONDS: each fuzzer in turn, its corpus in build/fuzz/corpus/<name>, seeded from fuzz/seeds.
+# run_fuzzers SECONDS [SEED]: each fuzzer in turn, its corpus in build/fuzz/corpus/<name>, seeded from
+# fuzz/seeds. With SEED the mutations follow that seed, so that a run on the same code finds what the last one
+# found and a new fault comes from a change; without it each run takes a seed of its own and explores further.
+# An input that breaks a fuzzer is kept in build/fuzz/artifacts/.
 run_fuzzers() {
+  mkdir -p build/fuzz/artifacts
   for f in build/fuzz/fuzz/fuzz_*; do
     [ -x "$f" ] || continue
     name=$(basename "$f")
@@ -18,9 +22,13 @@ run_fuzzers() {
     mkdir -p "$corpus"
     seeds="fuzz/seeds/$name"
     [ -d "$seeds" ] || seeds=""
-    echo "Fuzzing $name for $1 s"
+    echo "Fuzzing $name for $1 s${2:+ (seed $2)}"
     # shellcheck disable=SC2086
-    "$f" -max_total_time="$1" -max_len=4096 -print_final_stats=0 "$corpus" $seeds >"build/fuzz/$name.log" 2>&1 ||
-      { tail -n 40 "build/fuzz/$name.log"; return 1; }
+    "$f" -max_total_time="$1" ${2:+-seed="$2"} -max_len=4096 -print_final_stats=0 \
+      -artifact_prefix="build/fuzz/artifacts/$name-" "$corpus" $seeds >"build/fuzz/$name.log" 2>&1 || {
+      tail -n 40 "build/fuzz/$name.log"
+      echo "$name failed; run it again on the kept input with: $f build/fuzz/artifacts/$name-<file>"
+      return 1
+    }
   done
 }

@@ -1,6 +1,6 @@
 #!/bin/sh
 # Installs what is missing, checks the format, builds with AddressSanitizer and UndefinedBehaviorSanitizer,
-# runs every test offscreen, then runs each fuzzer briefly.
+# runs every test offscreen, then runs each fuzzer briefly on a fixed seed.
 set -eu
 cd "$(dirname "$0")/.."
 sh scripts/deps.sh
@@ -16,5 +16,5 @@ ctest --test-dir build/asan --output-on-failure -j "$JOBS"
 
 . scripts/fuzz_lib.sh
 build_fuzzers "$JOBS"
-run_fuzzers 20
+run_fuzzers 20 1
 echo "All tests and fuzzers passed."

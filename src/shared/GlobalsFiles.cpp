@@ -98,7 +98,7 @@ bool gGetTypeFileInfo(const platform::FolderItem& item) {
 }
 
 bool gGetBundleIdentifier(const platform::FolderItem& item, const QString& identifier) {
-  // An empty identifier names no application; every line would "contain" it.
+  // An empty identifier names no application: no file need be opened for it.
   if (identifier.isEmpty()) return false;
   const auto infoPlist = PackageFile(item, QStringLiteral("Info.plist"));
   if (!infoPlist) return false;

@@ -34,6 +34,9 @@ void IdentifierLine::Take(QByteArrayView piece) {
 }
 
 bool IdentifierLine::Passes() const {
+  // An empty identifier names no application, though every line holds it and a line without an element gives
+  // an empty text.
+  if (identifier_.isEmpty()) return false;
   if (!holdsIdentifier_.Found() || !elementStart_.Found()) return false;
   // Behind its tag the element reads as it does within the whole line: a byte-order mark stays a character.
   const QString text = platform::EncText{kOpenTag + element_, platform::TextEncoding::UTF8()}.ToString();

@@ -12,7 +12,7 @@ namespace Globals {
 // the whole line gives: the line holds the identifier's bytes, and the text of its first "<string>" element
 // (up to a further "<string>" or its first "</string>") equals the identifier without regard to case. A line
 // of any length costs a bounded window: of the element only as many bytes are kept as a text of the
-// identifier's length can take, with room to see where it ends.
+// identifier's length can take, with room to see where it ends. An empty identifier passes no line.
 class IdentifierLine {
  public:
   explicit IdentifierLine(const QString& identifier);

@@ -375,6 +375,16 @@ TEST(FilesTest, IdentifierLinePassesAsTheWholeLineWhereverItIsSplit) {
   }
 }
 
+// Every line holds an empty identifier, and a line without an element gives an empty text: it still names no
+// application.
+TEST(FilesTest, AnEmptyIdentifierPassesNoLine) {
+  for (const QByteArray& text : {QByteArray("\t"), QByteArray(), QByteArray("<string></string>")}) {
+    Globals::IdentifierLine line{QString()};
+    line.Take(text);
+    EXPECT_FALSE(line.Passes()) << text.toPercentEncoding().constData();
+  }
+}
+
 TEST(FilesTest, LargePackageFilesAreReadOnlyAsFarAsTheirTestsNeed) {
   constexpr qint64 kLarge = 67108863;
   const QByteArray tested = "<string>TAVON Software</string>\n<string>jp.TAVONSoftwareJP.tool</string>\n";
