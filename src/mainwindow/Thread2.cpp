@@ -34,7 +34,7 @@ void Thread2::DeleteItem() {
 // places too are read again (the mount table, the user-dirs file): a volume mounted, or a folder named the
 // user's, while the removal runs stays.
 void Thread2::MoveOne(const platform::Dictionary& record) {
-  const QString path = record.Text(QStringLiteral("Path"));
+  const QString path = record.Text(kDelItemPath);
   const QByteArray bytes = platform::EncodeName(path);
   // An item that lay in a folder moved before it has gone with that folder: nothing is left to move and
   // nothing to report.
@@ -82,7 +82,7 @@ void Thread2::Event_Error(const QString& message) {
   pWin1->pStopThread2 = true;
   const std::vector<platform::Dictionary>& records = pWin1->pDelItem;
   for (std::size_t i = current_; i < records.size(); ++i) {
-    const QString path = records[i].Text(QStringLiteral("Path"));
+    const QString path = records[i].Text(kDelItemPath);
     const auto item = platform::FolderItem::FromNativeBytes(platform::EncodeName(path));
     if (item && item->Exists()) pWin1->NotMoved(path, RefusedAfterError(message));
   }

@@ -150,7 +150,7 @@ void Window1::DropHoldersOfKeptItems(const RemovalGuard& guard, const std::vecto
     const QByteArray folder = location == "/" ? location : location + '/';
     const auto next = std::lower_bound(kept.begin(), kept.end(), folder);
     if (!location.isEmpty() && next != kept.end() && next->startsWith(folder) && RemovalGuard::IsRealFolder(location)) {
-      NotMoved(record.Text(QStringLiteral("Path")), kRefusedHolds);
+      NotMoved(record.Text(kDelItemPath), kRefusedHolds);
     } else {
       records.push_back(std::move(record));
     }
@@ -163,7 +163,7 @@ void Window1::DeleteItem3(const platform::FolderItem& item) {
   QString path = item.NativePath();
   if (item.IsFolder()) path += QLatin1Char('/');
   platform::Dictionary entry;
-  entry.SetValue(QStringLiteral("Path"), path);
+  entry.SetValue(kDelItemPath, path);
   pDelItem.push_back(std::move(entry));
 }
 

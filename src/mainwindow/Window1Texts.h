@@ -24,7 +24,9 @@ inline QString NothingCouldShow(const QString& folder) {
          QStringLiteral("」を表示できませんでした。フォルダを表示できるアプリケーションが見つかりません。");
 }
 
-// The key of a removal record (DelItemEntry) that holds where the item lay when it was judged for removal.
+// The keys of a removal record (DelItemEntry): the item's path as the Trash script takes it ("/" after a
+// folder), and where the item lay when it was judged for removal.
+inline const QString kDelItemPath = QStringLiteral("Path");
 inline const QString kDelItemLocation = QStringLiteral("Location");
 
 // Why a checked item stayed in place, in the report at the end of a removal.
