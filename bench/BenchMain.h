@@ -22,20 +22,10 @@ namespace bench_main {
 // without a home of its own stay in it. Call it first in main, before the application is made.
 inline void EnterOwnHome() { static const testing_support::ProcessHome home(QStringLiteral("tavon-bench"), true); }
 
-// A home of one benchmark's own, "home" and "tmp" in a fresh temporary folder that goes whole at the end.
-class Home {
+// A home of one benchmark's own.
+class Home : public testing_support::HomeFolder {
  public:
-  Home() : dir_(QStringLiteral("tavon-bench-home")) {
-    for (const QString& folder : {Path() + QStringLiteral("/.local/share"), Path() + QStringLiteral("/.config"), Tmp()})
-      QDir().mkpath(folder);
-  }
-  QString Path() const { return dir_.Path() + QStringLiteral("/home"); }
-  QString Tmp() const { return dir_.Path() + QStringLiteral("/tmp"); }
-  // HOME, TMPDIR and the XDG folders point into it while the answer lives.
-  testing_support::ScopedHomeEnv Enter() const { return {Path(), Tmp()}; }
-
- private:
-  testing_support::TempFolder dir_;
+  Home() : HomeFolder(QStringLiteral("tavon-bench-home")) {}
 };
 
 // Counts the work a run did under the name. A run that found nothing measured nothing: it fails, whatever its

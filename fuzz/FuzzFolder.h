@@ -12,8 +12,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
-#include <utility>
-#include <vector>
 
 #include "platform/system/FolderItem.h"
 #include "support/Sandbox.h"
@@ -33,24 +31,12 @@ inline void MakeFolder(const std::string& path) {
 // the process.
 class Folder {
  public:
-  Folder() : root_(dir_.NativePath().toStdString()), envs_(Values(dir_.Path())) {
-    for (const char* name : {"/home", "/home/.local", "/home/.local/share", "/home/.config", "/tmp"}) {
-      MakeFolder(root_ + name);
-    }
-  }
   const std::string& Root() const { return root_; }
 
  private:
-  static std::vector<std::pair<const char*, QString>> Values(const QString& root) {
-    return {{"HOME", root + QStringLiteral("/home")},
-            {"XDG_DATA_HOME", root + QStringLiteral("/home/.local/share")},
-            {"XDG_CONFIG_HOME", root + QStringLiteral("/home/.config")},
-            {"TMPDIR", root + QStringLiteral("/tmp")}};
-  }
-
-  const testing_support::TempFolder dir_{QStringLiteral("tavon-fuzz")};
-  const std::string root_;
-  const testing_support::ScopedEnvs envs_;
+  const testing_support::HomeFolder home_{QStringLiteral("tavon-fuzz")};
+  const std::string root_ = home_.NativeRoot().toStdString();
+  const testing_support::ScopedHomeEnv env_ = home_.Enter();
 };
 
 // Makes the folder on first use and answers its path.

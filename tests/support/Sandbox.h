@@ -178,6 +178,25 @@ class ScopedHomeEnv {
   ScopedEnvs envs_;
 };
 
+// A home of a fixture's own: "home", with its .local/share and .config, and "tmp" in a fresh temporary folder
+// that goes whole at the end. The environment points into it only while what Enter answers lives.
+class HomeFolder {
+ public:
+  explicit HomeFolder(const QString& prefix) : dir_(prefix) {
+    for (const QString& folder : {Path() + QStringLiteral("/.local/share"), Path() + QStringLiteral("/.config"), Tmp()})
+      QDir().mkpath(folder);
+  }
+  // The folder that holds "home" and "tmp".
+  const QByteArray& NativeRoot() const { return dir_.NativePath(); }
+  QString Path() const { return dir_.Path() + QStringLiteral("/home"); }
+  QString Tmp() const { return dir_.Path() + QStringLiteral("/tmp"); }
+  // HOME, TMPDIR and the XDG folders point into it while the answer lives.
+  ScopedHomeEnv Enter() const { return {Path(), Tmp()}; }
+
+ private:
+  TempFolder dir_;
+};
+
 // A home of the process's own for all its life: HOME and the XDG folders, and TMPDIR when asked, point into a
 // fresh temporary folder, so that nothing the program or Qt writes on the way (a dialog's settings, a toolbar's
 // saved layout, a Trash, a font cache) reaches the home of whoever runs it.
