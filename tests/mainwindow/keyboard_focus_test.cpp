@@ -7,9 +7,12 @@
 #include <QCheckBox>
 #include <QTest>
 #include <QTreeView>
+#include <functional>
+#include <optional>
 
 #include "ToolbarTestSupport.h"
 #include "platform/ui/CheckBox.h"
+#include "platform/ui/Dialogs.h"
 #include "platform/ui/ListBox.h"
 
 namespace {
@@ -132,6 +135,49 @@ TEST_F(KeyboardFocusTest, TabIntoTheListShowsItsRow) {
 
   QTest::keyClick(box, Qt::Key_Backtab);
   ExpectListFocusedOnRow(0);
+}
+
+// A dialog takes the keyboard while it is open; when it has gone, the window is active again with the focus where
+// it was, while the work its answer started runs: the folder chooser's search, the confirmed removal, a worker's
+// own message.
+TEST_F(KeyboardFocusTest, EveryDialogGivesTheKeyboardBackWhileAWorkerRuns) {
+  ASSERT_NO_FATAL_FAILURE(Activate());
+  QWidget* top = window_->NativeHandle();
+  QWidget* box = window_->CheckBox1()->NativeHandle();
+  box->setFocus(Qt::TabFocusReason);
+  ASSERT_EQ(QApplication::focusWidget(), box);
+
+  struct Case {
+    const char* name;
+    const QString& button;
+    std::function<void()> script;
+    std::function<void(Thread1&)> body;  // none: the run lists a group or a search row
+  };
+  const auto confirm = [this] { dialogs_->QueueAnswer(platform::DialogButton::Action); };
+  const Case cases[] = {
+      {"ゴミ箱に移動", toolbar_test::kDelete, confirm, nullptr},
+      {"フォルダ検索", toolbar_test::kSelect,
+       [this, confirm] {
+         confirm();
+         dialogs_->QueueFolder(tree_.Item(QStringLiteral("search")));
+       },
+       nullptr},
+      {"a worker's message", toolbar_test::kAuto, [] {},
+       [](Thread1&) { platform::MsgBox(QStringLiteral("取得できませんでした。")); }},
+  };
+  const auto lists = Lists();
+  ASSERT_TRUE(toolbar_test::ClickAndWait(*window_, toolbar_test::kAuto));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::optional<window_test::ScopedRunBody> body;
+    if (c.body) body.emplace(c.body);
+    dialogs_->ClearEvents();
+    c.script();
+    ASSERT_TRUE(toolbar_test::ClickAndWait(*window_, c.button));
+    EXPECT_FALSE(dialogs_->Events().empty());
+    EXPECT_EQ(QApplication::activeWindow(), top);
+    EXPECT_EQ(QApplication::focusWidget(), box) << "the focus is on " << Named(QApplication::focusWidget());
+  }
 }
 
 }  // namespace

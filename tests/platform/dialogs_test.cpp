@@ -5,8 +5,10 @@
 #include <QEventLoop>
 #include <QFileDialog>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <algorithm>
 #include <atomic>
@@ -175,6 +177,57 @@ TEST(QtDialogs, SelectFolderStartsInTheGivenFolderAndAnswersTheChoice) {
 
   WhenModalShown<QFileDialog>([](QFileDialog* dialog) { dialog->reject(); });
   EXPECT_FALSE(service->SelectFolder(nullptr, QStringLiteral("フォルダを選択"), std::nullopt).has_value());
+}
+
+// Each real dialog, answered as a user answers it (the chooser by typing a folder's path and Return), leaves the
+// window it came from active with the focus where it was.
+TEST(QtDialogs, EveryDialogGivesTheKeyboardBackToItsWindow) {
+  testing_support::TempTree tree;
+  const QString folder = tree.Folder(QStringLiteral("chosen"));
+  QWidget window;
+  auto* first = new QLineEdit(&window);
+  auto* second = new QLineEdit(&window);
+  second->move(0, 40);
+  window.show();
+  window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  second->setFocus();
+
+  struct Case {
+    const char* name;
+    std::function<void()> show;
+  };
+  const Case cases[] = {
+      {"message dialog",
+       [&window] {
+         WhenModalShown<QMessageBox>([](QMessageBox* box) { box->defaultButton()->click(); });
+         platform::Dialogs().ShowMessageDialog(&window, MessageDialogSpec{});
+       }},
+      {"message box",
+       [] {
+         WhenModalShown<QMessageBox>([](QMessageBox* box) { box->button(QMessageBox::Ok)->click(); });
+         platform::Dialogs().MessageBox(QStringLiteral("not found."));
+       }},
+      {"folder chooser",
+       [&window, &folder] {
+         WhenModalShown<QFileDialog>([&folder](QFileDialog* dialog) {
+           auto* field = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+           ASSERT_NE(field, nullptr);
+           field->setFocus();
+           QTest::keyClicks(field, folder);
+           QTest::keyClick(field, Qt::Key_Return);
+         });
+         EXPECT_TRUE(platform::Dialogs().SelectFolder(&window, QStringLiteral("p"), std::nullopt).has_value());
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.show();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&window, testing_support::kHangLimitMs));
+    EXPECT_EQ(QApplication::activeWindow(), &window);
+    EXPECT_EQ(QApplication::focusWidget(), second);
+  }
+  EXPECT_NE(QApplication::focusWidget(), first);
 }
 
 // Qt's own texts follow the interface into Japanese, and nothing keeps a desktop from giving its own

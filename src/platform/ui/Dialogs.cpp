@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QPointer>
@@ -113,9 +114,72 @@ std::unique_ptr<DialogService>& Current() {
   return service;
 }
 
+// Where the keyboard was when a dialog opened: the active window and the widget with the focus in it. When the
+// dialog has gone, that window is active again with the focus where it was. The desktop need not give it back,
+// and the work a dialog's answer starts (a search, a removal) must not find the keyboard nowhere.
+class FocusReturn {
+ public:
+  FocusReturn() {
+    // A call from a worker is refused by the service; nothing of the windows is touched for it.
+    if (!IsMainThread()) return;
+    window_ = QApplication::activeWindow();
+    focus_ = window_ ? window_->focusWidget() : nullptr;
+  }
+  ~FocusReturn() { GiveBack(); }
+  FocusReturn(const FocusReturn&) = delete;
+  FocusReturn& operator=(const FocusReturn&) = delete;
+
+ private:
+  void GiveBack() const {
+    QWidget* window = window_.data();
+    if (window == nullptr || !window->isVisible()) return;
+    const Application* app = Application::Instance();
+    if (app != nullptr && app->IsQuitting()) return;
+    // Another modal window came meanwhile (the window closed for a quit, a panel opened): it keeps the keyboard.
+    if (QWidget* modal = QApplication::activeModalWidget(); modal != nullptr && modal != window) return;
+    QWidget* focus = focus_.data();
+    if (focus != nullptr && focus->window() == window && focus->isVisible() && focus->isEnabled() &&
+        window->focusWidget() != focus) {
+      focus->setFocus(Qt::OtherFocusReason);
+    }
+    if (QApplication::activeWindow() == window) return;
+    window->raise();
+    window->activateWindow();
+    // The desktop still counts the window as the one with the keyboard, so no activation will come from it.
+    if (QApplication::activeWindow() != window && QGuiApplication::focusWindow() == window->windowHandle()) {
+      QApplication::setActiveWindow(window);
+    }
+  }
+
+  QPointer<QWidget> window_;
+  QPointer<QWidget> focus_;
+};
+
+// Every dialog, whichever service shows it, gives the keyboard back to where it was when it ends.
+class FocusReturningDialogs : public DialogService {
+ public:
+  DialogButton ShowMessageDialog(QWidget* parent, const MessageDialogSpec& spec) override {
+    const FocusReturn back;
+    return Current()->ShowMessageDialog(parent, spec);
+  }
+  void MessageBox(const QString& text) override {
+    const FocusReturn back;
+    Current()->MessageBox(text);
+  }
+  std::optional<FolderItem> SelectFolder(QWidget* parent, const QString& prompt,
+                                         const std::optional<FolderItem>& initial) override {
+    const FocusReturn back;
+    return Current()->SelectFolder(parent, prompt, initial);
+  }
+  void Beep() override { Current()->Beep(); }
+};
+
 }  // namespace
 
-DialogService& Dialogs() { return *Current(); }
+DialogService& Dialogs() {
+  static FocusReturningDialogs service;
+  return service;
+}
 void SetDialogService(std::unique_ptr<DialogService> service) { Current() = std::move(service); }
 std::unique_ptr<DialogService> MakeQtDialogService() { return std::make_unique<QtDialogs>(); }
 

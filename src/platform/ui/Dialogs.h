@@ -36,7 +36,8 @@ class DialogService {
   virtual void Beep() = 0;
 };
 
-// The service in use: the Qt one unless a test installed another.
+// The service in use: the Qt one unless a test installed another. When any of its dialogs ends, the window that
+// was active when it opened is active again, with the focus where it was.
 DialogService& Dialogs();
 void SetDialogService(std::unique_ptr<DialogService> service);
 std::unique_ptr<DialogService> MakeQtDialogService();

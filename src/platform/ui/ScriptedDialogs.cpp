@@ -1,5 +1,7 @@
 #include "platform/ui/ScriptedDialogs.h"
 
+#include <QApplication>
+#include <QWidget>
 #include <algorithm>
 
 #include "platform/system/Scheduler.h"
@@ -20,6 +22,15 @@ bool Shown(DialogButton button, const MessageDialogSpec& spec) {
       return false;
   }
   return false;
+}
+
+// A shown dialog has the keyboard while it is open, and the desktop gives it to no window when it goes. The
+// script's answer does the same, so a caller that would leave the keyboard nowhere is found out.
+void TakeKeyboard() {
+  if (QApplication::activeWindow() == nullptr) return;
+  QWidget standIn(nullptr, Qt::Dialog);
+  QApplication::setActiveWindow(&standIn);
+  QApplication::setActiveWindow(nullptr);
 }
 
 }  // namespace
@@ -44,6 +55,7 @@ int ScriptedDialogs::BeepCount() const {
 
 DialogButton ScriptedDialogs::ShowMessageDialog(QWidget* parent, const MessageDialogSpec& spec) {
   AssertMainThread("ShowMessageDialog");
+  TakeKeyboard();
   DialogButton answer = DialogButton::None;
   if (!answers_.empty()) {
     answer = answers_.front();
@@ -61,6 +73,7 @@ DialogButton ScriptedDialogs::ShowMessageDialog(QWidget* parent, const MessageDi
 
 void ScriptedDialogs::MessageBox(const QString& text) {
   AssertMainThread("MessageBox");
+  TakeKeyboard();
   Event event;
   event.kind = Kind::MessageBox;
   event.text = text;
@@ -70,6 +83,7 @@ void ScriptedDialogs::MessageBox(const QString& text) {
 std::optional<FolderItem> ScriptedDialogs::SelectFolder(QWidget* parent, const QString& prompt,
                                                         const std::optional<FolderItem>& initial) {
   AssertMainThread("SelectFolder");
+  TakeKeyboard();
   std::optional<FolderItem> chosen;
   if (!folders_.empty()) {
     chosen = std::move(folders_.front());

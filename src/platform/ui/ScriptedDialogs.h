@@ -11,7 +11,8 @@ class QWidget;
 
 namespace platform {
 
-// A dialog service that answers from a script instead of a user, and records what was asked of it.
+// A dialog service that answers from a script instead of a user, and records what was asked of it. As a shown
+// dialog does, it takes the keyboard from the active window while it answers.
 // Like the real one it may only be called on the main thread.
 class ScriptedDialogs : public DialogService {
  public:
