@@ -20,18 +20,12 @@ namespace {
 
 const QString kRemoving = QStringLiteral("ゴミ箱に移動中...");
 
-// The report names this many items at most; a removal that failed for all of a long list says how many more.
-constexpr qsizetype kReportedItems = 30;
-
+// Every item that stayed, each with its reason; a report taller than the screen scrolls.
 QString NotMovedReport(const QStringList& lines) {
   QString report = QStringLiteral("次の項目はゴミ箱に移動しませんでした。\n");
-  for (qsizetype i = 0; i < lines.size() && i < kReportedItems; ++i) {
-    const QString& line = lines[i];
+  for (const QString& line : lines) {
     const qsizetype tab = line.lastIndexOf(QLatin1Char('\t'));
     report += QStringLiteral("\n・") + line.left(tab) + QStringLiteral("\n　") + line.mid(tab + 1);
-  }
-  if (lines.size() > kReportedItems) {
-    report += QStringLiteral("\n\nほか %1 件").arg(lines.size() - kReportedItems);
   }
   return report;
 }

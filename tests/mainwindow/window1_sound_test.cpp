@@ -254,6 +254,27 @@ TEST_F(SoundTest, FailedMovesAreReportedOnceAtTheEndInWords) {
   platform::SetDialogService(platform::MakeQtDialogService());
 }
 
+// However many items stay, the one report names each with its reason.
+TEST_F(SoundTest, AReportOfManyItemsNamesEachOfThem) {
+  tree_.Script(QStringLiteral("fake/X.app/Contents/Resources/deleteFolderItem.scpt"), "exit 4\n");
+  ScopedBundle fake(tree_.File(QStringLiteral("fake/X.app/Contents/MacOS/tavon-uninstaller"), ""));
+  std::vector<std::pair<FolderItem, const char*>> items;
+  for (int i = 0; i < 41; ++i) {
+    const QString path = tree_.File(QStringLiteral("home/Documents/item %1").arg(i), "");
+    items.emplace_back(FolderItem::FromNativePath(path).value(), "DD");
+  }
+  Collect(items);
+  Remove();
+  ASSERT_TRUE(WaitFor([&] { return !dialogs_->Messages().empty(); }));
+  const QString report = dialogs_->Messages().front();
+  const QString reason = Window1Texts::NotMovedReason(4);
+  for (const auto& [item, kind] : items) {
+    EXPECT_TRUE(report.contains(QStringLiteral("・") + item.NativePath() + QStringLiteral("\n　") + reason))
+        << item.NativePath().toStdString();
+  }
+  EXPECT_EQ(report.count(QStringLiteral("・")), 41);
+}
+
 TEST_F(SoundTest, ShowInTheFileManagerFollowsTheSelection) {
   const QString log = tree_.Path(QStringLiteral("reveal.log"));
   tree_.Script(QStringLiteral("fake/X.app/Contents/Resources/revealFolderItem.scpt"),

@@ -1,13 +1,18 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QEventLoop>
 #include <QFileDialog>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 #include <algorithm>
@@ -228,6 +233,47 @@ TEST(QtDialogs, EveryDialogGivesTheKeyboardBackToItsWindow) {
     EXPECT_EQ(QApplication::focusWidget(), second);
   }
   EXPECT_NE(QApplication::focusWidget(), first);
+}
+
+// A message taller than the screen (the end report of a long removal) keeps to the screen with its button in view,
+// scrolls, and is an alert whose whole text a screen reader reads.
+TEST(QtDialogs, AMessageTallerThanTheScreenScrollsInABoxThatFitsIt) {
+  QString text = QStringLiteral("次の項目はゴミ箱に移動しませんでした。\n");
+  for (int i = 0; i < 41; ++i) {
+    text +=
+        QStringLiteral("\n・/home/user/Library/Preferences/item %1\n　保護された場所なので移動しませんでした。").arg(i);
+  }
+  const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+  bool shown = false;
+  WhenModalShown<QDialog>([&](QDialog* box) {
+    shown = true;
+    EXPECT_TRUE(screen.contains(box->frameGeometry())) << box->frameGeometry().height() << " > " << screen.height();
+    auto* buttons = box->findChild<QDialogButtonBox*>();
+    ASSERT_NE(buttons, nullptr);
+    QPushButton* ok = buttons->button(QDialogButtonBox::Ok);
+    ASSERT_NE(ok, nullptr);
+    EXPECT_TRUE(screen.contains(QRect(ok->mapToGlobal(QPoint(0, 0)), ok->size())));
+    EXPECT_EQ(box->focusWidget(), ok);
+    auto* area = box->findChild<QScrollArea*>();
+    ASSERT_NE(area, nullptr);
+    EXPECT_GT(area->verticalScrollBar()->maximum(), 0);
+
+    QAccessibleInterface* alert = QAccessible::queryAccessibleInterface(box);
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->role(), QAccessible::AlertMessage);
+    QStringList texts;
+    std::function<void(QAccessibleInterface*)> walk = [&](QAccessibleInterface* node) {
+      if (node->role() == QAccessible::StaticText) texts << node->text(QAccessible::Name);
+      for (int i = 0; i < node->childCount(); ++i) {
+        if (QAccessibleInterface* child = node->child(i)) walk(child);
+      }
+    };
+    walk(alert);
+    EXPECT_EQ(texts, QStringList{text});
+    ok->click();
+  });
+  platform::MakeQtDialogService()->MessageBox(text);
+  EXPECT_TRUE(shown);
 }
 
 // Qt's own texts follow the interface into Japanese, and nothing keeps a desktop from giving its own

@@ -1,14 +1,24 @@
 #include "platform/ui/Dialogs.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+#include <algorithm>
 
 #include "platform/system/Scheduler.h"
 #include "platform/ui/Application.h"
@@ -44,6 +54,69 @@ class CautionBox : public QMessageBox {
     QMessageBox::keyPressEvent(event);
   }
 };
+
+const char* const kAlertProperty = "tavonAlert";
+
+// The room a desktop's frame and a message box's own margins and button row take beyond its text.
+constexpr int kFrameAllowance = 48;
+constexpr int kBoxChrome = 120;
+constexpr int kWidestText = 560;
+
+QRect AvailableScreen() {
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  return screen != nullptr ? screen->availableGeometry() : QRect(0, 0, 800, 600);
+}
+
+// Whether a plain message box shows the whole text on the screen: Qt keeps its width to half the screen at most
+// and lets its height grow with the text.
+bool FitsScreen(const QString& text, const QRect& available) {
+  const int width = std::min(available.width() / 2, 500);
+  const QFontMetrics metrics(QApplication::font("QMessageBox"));
+  const int height = metrics.boundingRect(QRect(0, 0, width, 1 << 20), Qt::TextWordWrap, text).height();
+  return height + kBoxChrome + kFrameAllowance <= available.height();
+}
+
+// A message taller than the screen: its text scrolls in a box that fits the screen, with its button always in
+// view. Assistive technology is told it is an alert, as a plain message box is, so a screen reader reads the
+// whole text as it opens.
+class ScrollingMessageBox : public QDialog {
+ public:
+  explicit ScrollingMessageBox(const QString& text) {
+    setProperty(kAlertProperty, true);
+    const QRect available = AvailableScreen();
+    auto* label = new QLabel(text);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    auto* area = new QScrollArea;
+    area->setWidget(label);
+    area->setWidgetResizable(true);
+    area->setFrameShape(QFrame::NoFrame);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(area);
+    layout->addWidget(buttons);
+
+    const int textWidth = std::min(kWidestText, available.width() - 2 * kFrameAllowance);
+    const int scrollBar = area->verticalScrollBar()->sizeHint().width();
+    const QMargins margins = layout->contentsMargins();
+    const int chrome = margins.top() + margins.bottom() + layout->spacing() + buttons->sizeHint().height();
+    const int roomForText = available.height() - kFrameAllowance - chrome;
+    area->setMinimumWidth(textWidth + scrollBar);
+    area->setMinimumHeight(std::min(label->heightForWidth(textWidth), roomForText));
+    setMaximumSize(available.width(), available.height() - kFrameAllowance);
+    buttons->button(QDialogButtonBox::Ok)->setDefault(true);
+    buttons->button(QDialogButtonBox::Ok)->setFocus();
+  }
+};
+
+QAccessibleInterface* AlertFactory(const QString&, QObject* object) {
+  auto* widget = qobject_cast<QWidget*>(object);
+  if (widget == nullptr || !widget->isWindow() || !widget->property(kAlertProperty).toBool()) return nullptr;
+  return new QAccessibleWidget(widget, QAccessible::AlertMessage);
+}
 
 // Window-modal within a parent, else application-modal. The box lives on the heap and is watched, so a
 // parent destroyed while it is shown takes the box with it instead of a second delete.
@@ -84,7 +157,17 @@ class QtDialogs : public DialogService {
 
   void MessageBox(const QString& text) override {
     AssertMainThread("MessageBox");
-    auto* box = new QMessageBox(QMessageBox::NoIcon, QString(), text, QMessageBox::Ok);
+    if (FitsScreen(text, AvailableScreen())) {
+      auto* box = new QMessageBox(QMessageBox::NoIcon, QString(), text, QMessageBox::Ok);
+      if (ExecModal(box, nullptr)) delete box;
+      return;
+    }
+    static const bool factoryInstalled = [] {
+      QAccessible::installFactory(&AlertFactory);
+      return true;
+    }();
+    (void)factoryInstalled;
+    auto* box = new ScrollingMessageBox(text);
     if (ExecModal(box, nullptr)) delete box;
   }
 
