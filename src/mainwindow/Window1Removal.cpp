@@ -180,6 +180,8 @@ void Window1::Timer2_Action(platform::Timer*) {
   ToolbarItemEnableSet(603, true);
   ToolbarItemEnableSet(605, false);
   ToolbarItemEnableSet(606, true);
+  // The line goes, and a screen reader hears that the removal ended; a report says so itself.
+  if (!pStopThread2 && pNotMoved.isEmpty()) StaticText1()->Announce(kRemovalEnded);
   // The end handling may run twice after a stop; the report is shown once.
   if (!pNotMoved.isEmpty()) {
     const QString report = NotMovedReport(pNotMoved);

@@ -16,6 +16,8 @@ inline const QString kResultListName = QStringLiteral("結果の一覧");
 inline const QString kProgressName = QStringLiteral("進行状況");
 
 inline const QString kStopped = QStringLiteral("処理が中止されました。");
+// Told to assistive technology, not shown, when a removal ends with nothing to report.
+inline const QString kRemovalEnded = QStringLiteral("ゴミ箱への移動が終わりました。");
 inline const QString kCancel = QStringLiteral("キャンセル");
 
 // "Finderに表示" when neither the file manager nor an opener could show the folder that holds the item.

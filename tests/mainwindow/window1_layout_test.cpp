@@ -199,6 +199,39 @@ TEST_F(LayoutTest, AssistiveTechnologyHearsTheControlsNamesAndTheStatusChanges) 
   EXPECT_EQ(Notices(), changes);
 }
 
+// A removal that moves every checked item hides the line, as one ends, and keeps the list; a screen reader still
+// hears that it ended, with no change on the screen. One that leaves a report is heard through its report.
+TEST_F(LayoutTest, AssistiveTechnologyHearsThatARemovalEnded) {
+  window_test::ScopedBundle bundle;
+  FreshWindow window;
+  const auto file = platform::FolderItem::FromNativePath(tree_.File(QStringLiteral("home/Documents/a.qlt"), "a"));
+  ASSERT_TRUE(file.has_value());
+  {
+    window_test::ScopedRunBody body([&](Thread1& t) {
+      window_test::AppendGroup(*t.pWin1, QStringLiteral("Quillet"), {{*file, "DD"}});
+    });
+    window->GetItem(QStringLiteral("AutoItem"));
+    ASSERT_TRUE(window_test::WaitFor([&] { return window_test::RunEnded(*window); }));
+  }
+  const int rows = window->Listbox1()->ListCount();
+  window_test::ScopedAccessibility accessibility;
+  Notices().clear();
+  KeptNames().clear();
+  {
+    window_test::ScopedAccessibilityListener listener(&RecordNameChangeAndNotice);
+    dialogs_->QueueAnswer(platform::DialogButton::Action);
+    window->DeleteItem();
+    ASSERT_TRUE(window_test::WaitFor([&] { return window_test::RunEnded(*window) && Notices().size() >= 2; }));
+    Settle();
+  }
+  EXPECT_FALSE(file->Exists());
+  EXPECT_TRUE(dialogs_->Messages().empty());
+  EXPECT_EQ(Notices(), (std::vector<QString>{QStringLiteral("ゴミ箱に移動中..."),
+                                             QStringLiteral("ゴミ箱への移動が終わりました。")}));
+  EXPECT_FALSE(window->StaticText1()->Visible());
+  EXPECT_EQ(window->Listbox1()->ListCount(), rows);
+}
+
 TEST_F(LayoutTest, NewerSystemsOpenTheWindowLower) {
   Globals::gBigSur = false;
   int top = 0;

@@ -13,6 +13,10 @@ namespace platform {
 namespace {
 
 const char* const kStatusLineProperty = "tavonStatusLine";
+// A text told to assistive technology that the line does not show.
+const char* const kUnshownNoticeProperty = "tavonUnshownNotice";
+
+QString UnshownNotice(const QLabel* label) { return label->property(kUnshownNoticeProperty).toString(); }
 
 // The status line's one notice: what it says now. Screen readers speak a notice when it is shown.
 class StatusNotice : public LeafAccessible {
@@ -23,13 +27,15 @@ class StatusNotice : public LeafAccessible {
   QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(label_.data()); }
   QAccessible::Role role() const override { return QAccessible::Notification; }
   QString text(QAccessible::Text kind) const override {
-    return kind == QAccessible::Name && label_ ? label_->text() : QString();
+    if (kind != QAccessible::Name || !label_) return QString();
+    const QString unshown = UnshownNotice(label_);
+    return unshown.isEmpty() ? label_->text() : unshown;
   }
   QRect rect() const override { return label_ ? QRect(label_->mapToGlobal(QPoint(0, 0)), label_->size()) : QRect(); }
   QAccessible::State state() const override {
     QAccessible::State state;
     state.readOnly = true;
-    if (!label_ || !label_->isVisible()) state.invisible = true;
+    if (!label_ || (!label_->isVisible() && UnshownNotice(label_).isEmpty())) state.invisible = true;
     return state;
   }
 
@@ -74,14 +80,26 @@ Label::Label(Window& window, int left, int top, int width, int height)
 void Label::SetText(const QString& text) {
   const bool changed = Text() != text;
   WindowLabel::SetText(text);
-  if (changed) QueueAnnouncement();
+  if (changed) {
+    NativeHandle()->setProperty(kUnshownNoticeProperty, QVariant());
+    QueueAnnouncement();
+  }
 }
 
 void Label::SetVisible(bool visible) {
   AssertMainThread("Label::SetVisible");
   const bool shown = visible && NativeHandle()->isHidden();
   NativeHandle()->setVisible(visible);
-  if (shown) QueueAnnouncement();
+  if (shown) {
+    NativeHandle()->setProperty(kUnshownNoticeProperty, QVariant());
+    QueueAnnouncement();
+  }
+}
+
+void Label::Announce(const QString& text) {
+  AssertMainThread("Label::Announce");
+  NativeHandle()->setProperty(kUnshownNoticeProperty, text);
+  QueueAnnouncement();
 }
 
 bool Label::Visible() const {
@@ -122,7 +140,8 @@ void Label::QueueAnnouncement() {
     // only that the notice is shown, it would speak the text it read the first time.
     QAccessibleEvent renamed(notice, QAccessible::NameChanged);
     QAccessible::updateAccessibility(&renamed);
-    if (!label->isVisibleTo(label->window()) || label->text().isEmpty()) return;
+    const bool unshown = !UnshownNotice(label).isEmpty();
+    if (!unshown && (!label->isVisibleTo(label->window()) || label->text().isEmpty())) return;
     QAccessibleEvent shown(notice, QAccessible::ObjectShow);
     QAccessible::updateAccessibility(&shown);
   });

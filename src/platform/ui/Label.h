@@ -22,6 +22,9 @@ class Label : public WindowLabel {
   // announced once, as a notice, each time it changes while shown or is shown. The changes of one turn
   // of the event loop make one notice, of the text they left.
   void AnnounceChanges();
+  // Tells assistive technology the text as the line's notice without showing it: what the screen shows stays as
+  // it is, hidden or not. The line's next change makes its notice its own text again.
+  void Announce(const QString& text);
 
  private:
   void QueueAnnouncement();
