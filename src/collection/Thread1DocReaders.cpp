@@ -38,7 +38,8 @@ void ReportProblem(Thread1& worker, const QString& label) {
 // Resolves the path fields in ascending order and stops at the first that cannot be resolved, with its problem
 // line; a field that did not decipher whole is one that cannot be resolved. The document folder that field 19
 // then names is given only when the removal guard lets it be listed; one it refuses (the Documents folder
-// itself, the home folder) gets field 19's problem line instead.
+// itself, the home folder) is noted as held back when it exists, with why, and gets field 19's problem line when
+// it does not.
 std::optional<platform::FolderItem> ResolveDocumentFolder(Thread1& worker, PathFields& fields, const PathRules& rules) {
   for (std::size_t k = 0; k < fields.size(); ++k) {
     if (rules[k].resolve && (!fields[k] || !fields[k]->isEmpty())) {
@@ -57,7 +58,11 @@ std::optional<platform::FolderItem> ResolveDocumentFolder(Thread1& worker, PathF
   const auto item = platform::FolderItem::FromNativeBytes(document);
   if (!item) return std::nullopt;
   if (worker.pWin1->IsProtected(*item)) {
-    ReportProblem(worker, rules.back().label);
+    if (item->Exists()) {
+      worker.pWin1->HoldBack(rules.back().label, *item);
+    } else {
+      ReportProblem(worker, rules.back().label);
+    }
     return std::nullopt;
   }
   return item;

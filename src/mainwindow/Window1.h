@@ -57,6 +57,8 @@ class Window1 : public platform::Window, public std::enable_shared_from_this<Win
   QStringList pNotMoved;
   std::array<bool, 11> pEnable{};  // enabled state of tag 600 + index
   QString pErrorMsg;
+  // The lines of what a collection found but held back, each with why: a problem dialog section of their own.
+  QString pHeldMsg;
 
   // --- Layout and controls (layout) --------------------------------------------------------------------
   void Layout();
@@ -82,6 +84,9 @@ class Window1 : public platform::Window, public std::enable_shared_from_this<Win
   // Whether the removal guard refuses the item: a lookup asks this before it registers, so that it can
   // write its problem line for an item that may never be listed.
   bool IsProtected(const platform::FolderItem& item);
+  // Notes an existing item that a product's file named and the guard held back, under the label of its problem
+  // line (none: its path alone), with the reason.
+  void HoldBack(const QString& label, const platform::FolderItem& item);
   void GetItemDoneAuto();
   void GetItemDoneFind();
   void Listbox1_ExpandRow(platform::ListBox* list, int row);

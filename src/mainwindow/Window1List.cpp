@@ -46,12 +46,19 @@ const RemovalGuard& Window1::Guard() {
   if (!guard_) {
     guard_ = std::make_shared<const RemovalGuard>();
     // Said once for the run, rather than once for every item of the home that is passed over.
-    if (!guard_->TrustsUserDirs()) pErrorMsg += kUserDirsNotListed + QLatin1Char('\n');
+    if (!guard_->TrustsUserDirs()) pHeldMsg += kUserDirsNotListed + QLatin1Char('\n');
   }
   return *guard_;
 }
 
 bool Window1::IsProtected(const platform::FolderItem& item) { return Guard().Covers(item); }
+
+void Window1::HoldBack(const QString& label, const platform::FolderItem& item) {
+  const QString why = Guard().BarredByUserDirs(item.NativeBytes()) ? kHeldUserDirs : kHeldProtected;
+  const QString path = item.NativePath();
+  pHeldMsg += (label.isEmpty() ? path : label + QStringLiteral("（") + path + QStringLiteral("）")) +
+              QStringLiteral("\n　") + why + QLatin1Char('\n');
+}
 
 void Window1::SyncRegisterIndex() {
   if (registerIndexed_ == pFI.size() && (pFI.empty() || EntryBytes(pFI.back()) == registerLast_)) return;

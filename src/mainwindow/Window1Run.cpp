@@ -48,6 +48,7 @@ void Window1::GetItem(const QString& mode) {
   ToolbarItemEnableSet(606, false);
   pList.clear();
   pErrorMsg.clear();
+  pHeldMsg.clear();
 
   if (auto_) {
     Listbox1()->RemoveAllRows();
@@ -90,11 +91,19 @@ void Window1::Timer1_Action(platform::Timer*) {
   } else if (SameText(pMode, kFindItem)) {
     GetItemDoneFind();
   }
-  if (!pErrorMsg.isEmpty()) {
+  if (!pErrorMsg.isEmpty() || !pHeldMsg.isEmpty()) {
     platform::MessageDialogSpec spec;
     spec.cautionIcon = true;
-    spec.message = kProblemMessage;
-    spec.explanation = kProblemExplanation + QStringLiteral("\n\n") + pErrorMsg;
+    // What is missing keeps its heading; what was found and held back follows under its own, or stands alone.
+    if (pErrorMsg.isEmpty()) {
+      spec.message = kHeldMessage;
+      spec.explanation = pHeldMsg;
+    } else {
+      spec.message = kProblemMessage;
+      spec.explanation = kProblemExplanation + QStringLiteral("\n\n") + pErrorMsg;
+      if (!pHeldMsg.isEmpty())
+        spec.explanation += QStringLiteral("\n") + kHeldMessage + QStringLiteral("\n\n") + pHeldMsg;
+    }
     platform::Dialogs().ShowMessageDialog(nullptr, spec);
   }
 }

@@ -42,6 +42,15 @@ inline const QString kRefusedUserDirs = QStringLiteral(
 inline const QString kUserDirsNotListed = QStringLiteral(
     "ユーザフォルダの設定ファイル（user-dirs.dirs）が通常のファイルでないか大きすぎて信頼できないので、"
     "ホームフォルダ内の項目は一覧に載せません。");
+// The document folders that a product's preference file names and that exist, but are not listed: after the
+// missing ones in the collection's problem dialog, under their own heading, each with why.
+inline const QString kHeldMessage =
+    QStringLiteral("初期設定ファイルで指定されている次のアイテムは見つかりましたが、一覧に載せませんでした。");
+inline const QString kHeldProtected = QStringLiteral(
+    "保護された場所（ホームフォルダ、書類やデスクトップなどのユーザフォルダ、"
+    "システムフォルダ）なので一覧に載せません。");
+inline const QString kHeldUserDirs =
+    QStringLiteral("ユーザフォルダの設定ファイル（user-dirs.dirs）が信頼できないので一覧に載せません。");
 // A removal that an error ended: the item it was at, and every one it had not reached.
 inline QString RefusedAfterError(const QString& error) {
   return QStringLiteral("エラーが起きて移動を中止したので移動しません（%1）。").arg(error);

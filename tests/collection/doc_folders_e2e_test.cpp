@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <QFile>
 #include <QUrl>
 
 #include "mainwindow/ToolbarTestSupport.h"
@@ -29,6 +32,16 @@ class DocFoldersEndToEndTest : public toolbar_test::ToolbarFixture {
   QByteArray DocsFolder(const QString& relative) const {
     tree_.File(QStringLiteral("home/") + relative + QStringLiteral("/a document.txt"), "text");
     return Home(relative).toUtf8();
+  }
+
+  // Runs "自動で取得" in a new window, which lists nothing, and answers its one problem dialog.
+  platform::MessageDialogSpec ProblemsOfAnEmptyCollection() {
+    window_test::FreshWindow window;
+    Click(*window, toolbar_test::kAuto);
+    EXPECT_EQ(window->Listbox1()->ListCount(), 0);
+    const auto problems = dialogs_->EventsOf(platform::ScriptedDialogs::Kind::MessageDialog);
+    EXPECT_EQ(problems.size(), 1u);
+    return problems.empty() ? platform::MessageDialogSpec{} : problems.front().spec;
   }
 
   static platform::Dictionary Entry() {
@@ -65,8 +78,15 @@ TEST_F(DocFoldersEndToEndTest, FoldersAreListedAndMovedWhileRefusedAndUnresolvab
   Click(*window, toolbar_test::kAuto);
   const auto problems = dialogs_->EventsOf(platform::ScriptedDialogs::Kind::MessageDialog);
   ASSERT_EQ(problems.size(), 1u);
-  EXPECT_TRUE(problems[0].spec.explanation.endsWith(QStringLiteral("Moradex : 書類フォルダ\nQuillet : 書類フォルダ\n")))
-      << problems[0].spec.explanation.toStdString();
+  // The folder that cannot be resolved is missing; the Documents folder is there, and held back, with why.
+  EXPECT_EQ(problems[0].spec.message,
+            QStringLiteral("初期設定ファイルで指定されているアイテムが見つかりませんでした。"));
+  EXPECT_EQ(problems[0].spec.explanation,
+            QStringLiteral("削除、移動された可能性があります。アイテムの所在を確認して下さい。\n\n"
+                           "Quillet : 書類フォルダ\n\n") +
+                Window1Texts::kHeldMessage + QStringLiteral("\n\nMoradex : 書類フォルダ（") +
+                QString::fromUtf8(documents) + QStringLiteral("）\n　") + Window1Texts::kHeldProtected +
+                QStringLiteral("\n"));
 
   platform::ListBox* list = window->Listbox1();
   const std::pair<QString, QString> rows[] = {
@@ -116,14 +136,34 @@ TEST_F(DocFoldersEndToEndTest, StoredPathsToSystemOrUserFoldersAreOnlyReported) 
        testing_support::PlurexPreferenceList(QStringLiteral("file:///usr/share")));
   testing_support::ScopedCatalogue catalogue({Entry()});
 
-  window_test::FreshWindow window;
-  Click(*window, toolbar_test::kAuto);
-  EXPECT_EQ(window->Listbox1()->ListCount(), 0);
-  const auto problems = dialogs_->EventsOf(platform::ScriptedDialogs::Kind::MessageDialog);
-  ASSERT_EQ(problems.size(), 1u);
+  const QString explanation = ProblemsOfAnEmptyCollection().explanation;
   for (const char* label : {"Moradex : 書類フォルダ", "Quillet : 書類フォルダ"}) {
-    EXPECT_TRUE(problems[0].spec.explanation.contains(QString::fromUtf8(label)))
-        << problems[0].spec.explanation.toStdString();
+    EXPECT_TRUE(explanation.contains(QString::fromUtf8(label))) << explanation.toStdString();
+  }
+}
+
+// While the user-dirs file cannot be trusted, every document folder of the home is held back for that reason, and
+// one that is a user folder by its default name for being one; nothing is missing, so the dialog says only that.
+TEST_F(DocFoldersEndToEndTest, HeldBackFoldersAreToldApartFromMissingOnesWithWhy) {
+  const QByteArray pellidore = DocsFolder(QStringLiteral("Pellidore書類"));
+  const QByteArray desktop = DocsFolder(QStringLiteral("Desktop"));
+  const QString userDirs = Home(QStringLiteral(".config/user-dirs.dirs"));
+  QFile::remove(userDirs);
+  tree_.Folder(QStringLiteral("home/.config"));
+  ASSERT_EQ(::mkfifo(QFile::encodeName(userDirs).constData(), 0600), 0);
+  Pref(QStringLiteral("Pellidore初期設定/pref3"), EncipheredPrefFile({2}, {"", "", pellidore}));
+  Pref(QStringLiteral("Moradex初期設定/pref2"), EncipheredPrefFile({0}, {"", "", desktop}));
+  testing_support::ScopedCatalogue catalogue({Entry()});
+
+  const platform::MessageDialogSpec problems = ProblemsOfAnEmptyCollection();
+  const QString& explanation = problems.explanation;
+  EXPECT_EQ(problems.message, Window1Texts::kHeldMessage);
+  EXPECT_FALSE(explanation.contains(QStringLiteral("削除、移動された可能性があります。"))) << explanation.toStdString();
+  for (const QString& line : {QStringLiteral("Pellidore III : 書類フォルダ（") + QString::fromUtf8(pellidore) +
+                                  QStringLiteral("）\n　") + Window1Texts::kHeldUserDirs,
+                              QStringLiteral("Moradex : 書類フォルダ（") + QString::fromUtf8(desktop) +
+                                  QStringLiteral("）\n　") + Window1Texts::kHeldProtected}) {
+    EXPECT_TRUE(explanation.contains(line)) << explanation.toStdString();
   }
 }
 

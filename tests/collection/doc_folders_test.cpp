@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "collection/Thread1.h"
+#include "mainwindow/Window1Texts.h"
 #include "mainwindow/WindowTestSupport.h"
 #include "platform/system/Streams.h"
 #include "support/EnigmaEncode.h"
@@ -139,12 +140,20 @@ TEST_F(DocFolderTest, EachReaderResolvesItsFieldsAndWritesItsLineForTheFirstThat
     const char* first = *reader.lines[0] != '\0' ? reader.lines[0] : reader.lines[1];
     EXPECT_EQ(window->pErrorMsg, QString::fromUtf8(first) + QLatin1Char('\n'));
 
-    // The Documents folder itself is never offered: the reader writes its document-folder line instead.
+    // The Documents folder itself and the home are never offered: each is there, and held back with its path and
+    // why. A user folder that is not there is missing: the reader writes its document-folder line.
     const QByteArray documents = tree.Folder(QStringLiteral("home/Documents")).toUtf8();
-    EXPECT_EQ(readWith({"", "", documents}), std::nullopt);
+    for (const QByteArray& kept : {documents, tree.Path(QStringLiteral("home")).toUtf8()}) {
+      window->pHeldMsg.clear();
+      EXPECT_EQ(readWith({"", "", kept}), std::nullopt);
+      EXPECT_EQ(window->pErrorMsg, QString());
+      EXPECT_EQ(window->pHeldMsg, QString::fromUtf8(reader.lines[2]) + QStringLiteral("（") + QString::fromUtf8(kept) +
+                                      QStringLiteral("）\n　") + Window1Texts::kHeldProtected + QLatin1Char('\n'));
+    }
+    window->pHeldMsg.clear();
+    EXPECT_EQ(readWith({"", "", tree.Path(QStringLiteral("home/Desktop")).toUtf8()}), std::nullopt);
     EXPECT_EQ(window->pErrorMsg, QString::fromUtf8(reader.lines[2]) + QLatin1Char('\n'));
-    EXPECT_EQ(readWith({"", "", tree.Path(QStringLiteral("home")).toUtf8()}), std::nullopt);
-    EXPECT_EQ(window->pErrorMsg, QString::fromUtf8(reader.lines[2]) + QLatin1Char('\n'));
+    EXPECT_EQ(window->pHeldMsg, QString());
 
     // Without the file: nothing, in silence.
     QFile::remove(tree.Path(Prefs(file)));
