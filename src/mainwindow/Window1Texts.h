@@ -72,7 +72,9 @@ inline QString NotMovedReason(int status) {
           "項目のあるフォルダを変更できないので移動しません（フォルダに書き込む権限がないか、"
           "他のユーザのフォルダです）。");
     case 6:
-      return QStringLiteral("フォルダを変更できないので移動しません（フォルダに書き込む権限がありません）。");
+      return QStringLiteral(
+          "項目そのものを変更できないので移動しません（書き込む権限のないフォルダか、変更不可または追加のみの属性が"
+          "付いています）。");
     case 127:
       return QStringLiteral("ゴミ箱に移動する処理を開始できなかったので移動しません。");
     default:

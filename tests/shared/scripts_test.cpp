@@ -444,6 +444,54 @@ TEST_F(RealScriptsTest, DeleteFolderItemTellsAFolderThatHoldsTheItemFromAFullTra
   }
 }
 
+// An immutable or append-only file or folder cannot be renamed out of its folder, by root either: the item itself
+// cannot be changed (6), for a file as for a folder. Only root can set the flags, on a file system that keeps them.
+TEST_F(RealScriptsTest, DeleteFolderItemTellsAnImmutableOrAppendOnlyItem) {
+  const struct {
+    const char* item;  // a folder's with a trailing "/"
+    const char* flag;
+  } cases[] = {{"work/file", "i"}, {"work/log", "a"}, {"work/folder/", "a"}};
+  for (const auto& c : cases) {
+    const QString relative = QLatin1String(c.item);
+    tree.File(relative.endsWith(u'/') ? relative + QStringLiteral("inside") : relative, "precious");
+    const QString item = tree.Path(relative);
+    const QString flag = QLatin1String(c.flag);
+    if (QProcess::execute(QStringLiteral("chattr"), {QLatin1Char('+') + flag, item}) != 0) {
+      GTEST_SKIP() << "only root can make an item immutable or append-only, on a file system that keeps the flags";
+    }
+    const int status = Delete(item, Judged(item));
+    QProcess::execute(QStringLiteral("chattr"), {QLatin1Char('-') + flag, item});
+    EXPECT_EQ(status, 6) << c.item;
+    EXPECT_TRUE(Exists(item)) << c.item;
+    EXPECT_EQ(TrashEntries(), QStringList()) << c.item;
+  }
+}
+
+// For any user: when the rename fails, the flags that lsattr shows of the file decide. A file without write
+// permission is no unchangeable item (its folder lets it go), and a file system without flags tells nothing.
+TEST_F(RealScriptsTest, DeleteFolderItemReadsTheFlagsOfAFileThatDidNotMove) {
+  const struct {
+    const char* name;
+    const char* lsattr;  // what the flags reader says
+    int status;
+  } cases[] = {
+      {"immutable", "printf -- '----i---------e------- %s\\n' \"$3\"", 6},
+      {"append-only", "printf -- '-----a--------e------- %s\\n' \"$3\"", 6},
+      {"plain", "printf -- '--------------e------- %s\\n' \"$3\"", 4},
+      {"no flags kept", "echo 'lsattr: Operation not supported' >&2; exit 1", 4},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString item = tree.File(QStringLiteral("work/") + QLatin1String(c.name), "precious");
+    ASSERT_TRUE(QFile::setPermissions(item, QFile::ReadOwner));
+    tree.Script(QStringLiteral("bin/lsattr"), c.lsattr);
+    MvThatFirst("exit 1");  // the rename is refused, as the kernel refuses it for a flagged item
+    EXPECT_EQ(Delete(item, Judged(item)), c.status);
+    EXPECT_EQ(Content(item), "precious");
+    EXPECT_EQ(TrashEntries(), QStringList());
+  }
+}
+
 // The home is known by what it is, also when its name ends in a line feed; the Trash is never looked for
 // by a relative path, which would be read from the item's folder.
 TEST_F(RealScriptsTest, TheHomeAndTheTrashAreTakenOnlyFromAbsolutePaths) {
