@@ -232,6 +232,12 @@ TEST(QtDialogs, EveryDialogGivesTheKeyboardBackToItsWindow) {
     EXPECT_EQ(QApplication::activeWindow(), &window);
     EXPECT_EQ(QApplication::focusWidget(), second);
   }
+  // The question before a search and the chooser at once after it, before the desktop has answered in between.
+  cases[0].show();
+  cases[2].show();
+  EXPECT_TRUE(QTest::qWaitForWindowActive(&window, testing_support::kHangLimitMs));
+  EXPECT_EQ(QApplication::activeWindow(), &window);
+  EXPECT_EQ(QApplication::focusWidget(), second);
   EXPECT_NE(QApplication::focusWidget(), first);
 }
 

@@ -11,11 +11,14 @@ Debian's screen reader Orca listens throughout, its speech read from its debug l
 its action or by Tab, it says the current row; arriving on an item by keyboard it says whether the item is
 checked, Space is answered with the new state, "where am I" says it, a group's check is heard on the next arrival
 and opening or closing a group is heard; each status the line shows is spoken as it shows it, also after a
-removal is stopped and when a run starts again. The removal is held at
+removal is stopped and when a run starts again, and the end of a removal that leaves the screen as it was is
+spoken too. The removal is held at
 its first move (a stand-in for the Trash's "mv" waits for the driver) so that the stop always comes mid-run.
 It opens the About panel from the Edit menu with the keyboard, checks what the desktop and a screen reader are
 told of it (a dialog with a close button only, titled and named as the program names itself, its texts whole,
 each of them read by Orca as it opens), closes it with a click and checks that the main window has the focus again.
+Last it answers the folder chooser as a keyboard user does, typing a folder's path and Return, and checks that the
+main window is active again while the search runs and after it.
 It also leaves pictures of the main window, the folder chooser and the About panel in the artefacts folder.
 
 Usage: smoke_test.py <bundle executable> <artefacts folder>
@@ -57,6 +60,7 @@ STOP_BUTTON = "中止"
 COLLECTING = "取得中..."
 REMOVING = "ゴミ箱に移動中..."
 STOPPED = "処理が中止されました。"
+REMOVAL_ENDED = "ゴミ箱への移動が終わりました。"
 SHOWN_NAME = "TAVON アンインストーラー"  # every window's title, and the application's name on the accessibility bus
 EDIT_MENU = "編集"
 ABOUT_ITEM = "TAVON アンインストーラーについて"  # also the About panel's accessible name
@@ -664,6 +668,64 @@ def check_stopped_removal(session, program, app, window, readers, gate):
     return [name for name in EXPECTED_ROWS if name != "Quillet.app"]
 
 
+def main_frame(app):
+    frame = find_accessible(app, lambda n: n.get_role() == Atspi.Role.FRAME and n.get_name() == SHOWN_NAME)
+    if frame is None:
+        raise Failure("the main window is not on the accessibility bus")
+    return frame
+
+
+def check_typed_folder_search(session, program, app, window, home):
+    """Answers the question before a search that clears the list, then types a folder's path into the chooser's
+    name field and presses Return, as a keyboard user does: the main window is active again while the search runs,
+    and after it."""
+    folder = home / "Empty folder"
+    folder.mkdir()
+    # The window has the keyboard first, as a window manager gives it; with none here, the driver gives it.
+    frame = main_frame(app)
+    session.run(["xdotool", "windowfocus", "--sync", window])
+    wait_for("main window to be active", WINDOW_LIMIT, lambda: has_state(frame, Atspi.StateType.ACTIVE), program)
+    click(session, button(app, FIND_BUTTON))
+    question = wait_for("the question before a search", WINDOW_LIMIT,
+                        lambda: [w for w in top_windows(session, program.pid) if w != window], program)[0]
+    press_keys(session, question, "Return")
+    chooser = wait_for("folder chooser", WINDOW_LIMIT,
+                       lambda: [w for w in top_windows(session, program.pid) if w not in (window, question)], program)[0]
+    time.sleep(0.5)  # its name field takes the keys once it has mapped
+    answer = session.run(["xdotool", "windowfocus", "--sync", chooser, "type", "--delay", "20", str(folder)])
+    if answer.returncode != 0:
+        raise Failure(f"xdotool could not type into the chooser: {answer.stderr}")
+    press_keys(session, chooser, "Return")
+    wait_for("chooser to close", WINDOW_LIMIT, lambda: top_windows(session, program.pid) == [window], program)
+    wait_for("main window to be active after the chooser", WINDOW_LIMIT,
+             lambda: has_state(frame, Atspi.StateType.ACTIVE), program)
+    wait_for("the search to end", COLLECT_LIMIT,
+             lambda: has_state(button(app, AUTO_BUTTON), Atspi.StateType.ENABLED), program)
+    if not has_state(frame, Atspi.StateType.ACTIVE):
+        raise Failure("the main window is no longer active once the search has ended")
+    folder.rmdir()
+
+
+def check_removal_end(session, program, app, window, readers):
+    """A removal of nothing checked ends as one that moved every checked item: the status line goes and the list
+    stays, and each reader hears that it ended."""
+    rows = listed_rows(app)
+    table = result_table(app)
+    for row, name in enumerate(rows):
+        if name in PRODUCTS and checked_rows(app)[row]:
+            do_action(table.get_accessible_at(row, 0), TOGGLE)
+    wait_for("no row checked", WINDOW_LIMIT, lambda: not any(checked_rows(app)), program)
+    marks = [reader.mark() for reader in readers]
+    click(session, button(app, TRASH_BUTTON))
+    question = wait_for("the question before a removal", WINDOW_LIMIT,
+                        lambda: [w for w in top_windows(session, program.pid) if w != window], program)[0]
+    press_keys(session, question, "Return")
+    for reader, since in zip(readers, marks):
+        reader.hear("as the removal ends", [REMOVAL_ENDED], since, program)
+    if listed_rows(app) != rows:
+        raise Failure(f"the list changed with the removal: {listed_rows(app)}, was {rows}")
+
+
 def check_about_panel(session, program, app, window, reader, artefacts):
     """Opens the About panel from the Edit menu with the keyboard, checks it and what Orca says of it, pictures it
     and closes it with a click."""
@@ -724,9 +786,7 @@ def check_about_panel(session, program, app, window, reader, artefacts):
     # A click on the panel ends it, and the main window has the focus again.
     click(session, dialog)
     wait_for("About panel to close", WINDOW_LIMIT, lambda: panel not in top_windows(session, program.pid), program)
-    frame = find_accessible(app, lambda n: n.get_role() == Atspi.Role.FRAME and n.get_name() == SHOWN_NAME)
-    if frame is None:
-        raise Failure("the main window is not on the accessibility bus")
+    frame = main_frame(app)
     wait_for("main window to be active again", WINDOW_LIMIT, lambda: has_state(frame, Atspi.StateType.ACTIVE),
              program)
 
@@ -796,6 +856,8 @@ def smoke(executable, artefacts, root):
             raise Failure(f"{failure}; listed {listed_rows(app)}, expected {listed}") from None
 
         check_about_panel(session, program, app, window, reader, artefacts)
+        check_removal_end(session, program, app, window, [reader, notices])
+        check_typed_folder_search(session, program, app, window, home)
 
         press_keys(session, window, "ctrl+q")
         try:

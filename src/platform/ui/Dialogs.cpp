@@ -199,13 +199,16 @@ std::unique_ptr<DialogService>& Current() {
 
 // Where the keyboard was when a dialog opened: the active window and the widget with the focus in it. When the
 // dialog has gone, that window is active again with the focus where it was. The desktop need not give it back,
-// and the work a dialog's answer starts (a search, a removal) must not find the keyboard nowhere.
+// and the work a dialog's answer starts (a search, a removal) must not find the keyboard nowhere. A dialog that
+// follows another at once (the folder chooser after the question before a search) may open before the desktop
+// has made the window active again: its parent's window is then the one it came from.
 class FocusReturn {
  public:
-  FocusReturn() {
+  explicit FocusReturn(QWidget* parent) {
     // A call from a worker is refused by the service; nothing of the windows is touched for it.
     if (!IsMainThread()) return;
     window_ = QApplication::activeWindow();
+    if (window_ == nullptr && parent != nullptr && parent->window()->isVisible()) window_ = parent->window();
     focus_ = window_ ? window_->focusWidget() : nullptr;
   }
   ~FocusReturn() { GiveBack(); }
@@ -242,16 +245,16 @@ class FocusReturn {
 class FocusReturningDialogs : public DialogService {
  public:
   DialogButton ShowMessageDialog(QWidget* parent, const MessageDialogSpec& spec) override {
-    const FocusReturn back;
+    const FocusReturn back(parent);
     return Current()->ShowMessageDialog(parent, spec);
   }
   void MessageBox(const QString& text) override {
-    const FocusReturn back;
+    const FocusReturn back(nullptr);
     Current()->MessageBox(text);
   }
   std::optional<FolderItem> SelectFolder(QWidget* parent, const QString& prompt,
                                          const std::optional<FolderItem>& initial) override {
-    const FocusReturn back;
+    const FocusReturn back(parent);
     return Current()->SelectFolder(parent, prompt, initial);
   }
   void Beep() override { Current()->Beep(); }
