@@ -7,9 +7,10 @@
 //
 // The collection with a catalogue of 50 copies of the shipped one, against the shipped catalogue alone, in an
 // ordinary home (200 packages, 300 Preferences items) with the three products' preference files: every copy asks
-// for the same stored paths of the three products' preference files, which the resolver answers once per run.
-// Goal: at most ten times the shipped catalogue alone, and the resolver started at most once per distinct stored
-// value in a run (counted by a stand-in that logs each start, then runs the bundle's resolver).
+// for the same stored paths of the three products' preference files, and every call starts the resolver afresh.
+// Goal: at most 55 times the shipped catalogue alone (the time grows no faster than the catalogue), and one
+// resolver start per call: the copies start it exactly 50 times as often as the shipped catalogue does (counted
+// by a stand-in that logs each start, then runs the bundle's resolver).
 
 #include <benchmark/benchmark.h>
 #include <dirent.h>
@@ -326,27 +327,30 @@ void BM_CatalogueCopies(benchmark::State& state) {
   std::vector<platform::Dictionary> copies;
   for (int copy = 0; copy < kCopies; ++copy) copies.insert(copies.end(), shipped.begin(), shipped.end());
   const std::shared_ptr<Window1> window = Window1::Instance();
-  QList<QByteArray> starts;  // of the runs with the copies
+  qsizetype copiesStarts = 0;
+  qsizetype shippedStarts = 0;
   {
     Collector collector(window);
+    const auto run = [&](const std::vector<platform::Dictionary>& catalogue, qsizetype& starts) {
+      Globals::gItem = catalogue;
+      const qsizetype before = bundle.Starts().size();
+      const double took = collector.Run();
+      starts += bundle.Starts().size() - before;
+      return took;
+    };
     bench_main::MeasureAlternately(
-        state,
-        [&] {
-          Globals::gItem = copies;
-          const qsizetype before = bundle.Starts().size();
-          const double took = collector.Run();
-          starts += bundle.Starts().mid(before);
-          return took;
-        },
-        [&] {
-          Globals::gItem = shipped;
-          return collector.Run();
-        });
+        state, [&] { return run(copies, copiesStarts); }, [&] { return run(shipped, shippedStarts); });
   }
-  const auto distinct = QSet<QByteArray>(starts.begin(), starts.end()).size();
-  bench_main::SetRatioGoal(state, "time", 10);
-  state.counters["resolver_starts"] = static_cast<double>(starts.size()) / static_cast<double>(state.iterations());
-  state.counters["resolver_starts.goal"] = static_cast<double>(distinct);
+  // Each copy makes the shipped catalogue's calls; fewer starts would mean an answer kept from another call.
+  if (shippedStarts == 0 || copiesStarts != kCopies * shippedStarts) {
+    state.SkipWithError("the resolver was not started once for each call");
+  }
+  const auto perIteration = [&](qsizetype starts) {
+    return static_cast<double>(starts) / static_cast<double>(state.iterations());
+  };
+  bench_main::SetRatioGoal(state, "time", 55);
+  state.counters["resolver_starts"] = perIteration(copiesStarts);
+  state.counters["resolver_starts.goal"] = perIteration(kCopies * shippedStarts);
   bench_main::CountWork(state, "registered", static_cast<double>(window->pFI.size()));
   Globals::gItem = shipped;
   Window1::ResetInstance();

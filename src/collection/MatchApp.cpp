@@ -1,4 +1,5 @@
 #include "collection/Thread1.h"
+#include "platform/system/CurrentListing.h"
 #include "platform/system/NameCase.h"
 #include "platform/system/Scheduler.h"
 #include "shared/FolderItemEx.h"
@@ -30,7 +31,8 @@ bool Thread1::MatchAppF(const platform::FolderItem& item, const QString& appType
 }
 
 bool Thread1::MatchAppD(const platform::FolderItem& folder, const QString& appType) {
-  const platform::FolderListing children = folder.List();
+  // Each pass counts the folder's children as they are then.
+  platform::CurrentListing children(folder);
   for (int index = 1; index <= children.Count(); ++index) {
     const auto child = children.ChildAt(index);
     if (child && child->Exists()) {

@@ -2,6 +2,7 @@
 #include "collection/Thread1.h"
 #include "mainwindow/Window1.h"
 #include "mainwindow/Window1Texts.h"
+#include "platform/system/CurrentListing.h"
 #include "platform/system/NameCase.h"
 #include "platform/system/Scheduler.h"
 #include "platform/system/SpecialFolders.h"
@@ -37,9 +38,9 @@ QString Thread1::GetItemApp(const QString& list, const QString& appName, const Q
 QString Thread1::GetItemApp2(const platform::FolderItem& folder, const QString& list, const QString& appName,
                              const QString& appType, qint64 appKind) {
   QString result = list;
-  // One listing per call: a package added or renamed since the last lookup is seen, and counting the children
-  // before each pass costs no directory read.
-  const platform::FolderListing children = folder.List();
+  // The count of each pass is the folder's at that moment: a package added or removed during the lookup is
+  // seen by its next pass, and a folder that did not change is not read again.
+  platform::CurrentListing children(folder);
   for (int index = 1; index <= children.Count(); ++index) {
     PollStop(kKillAuto);
     const auto child = children.ChildAt(index);

@@ -20,9 +20,6 @@ std::function<void(Thread1&)>& RunBody() {
 void Thread1::Event_Run() { Exec(); }
 
 void Thread1::Exec() {
-  // A product's stored paths are asked for once per catalogue entry that names the product; within one run
-  // each needs the resolver once, and a new run sees what has changed on disk since.
-  const Globals::ResolverRunScope resolverAnswers;
   if (const std::function<void(Thread1&)> body = RunBody()) {
     body(*this);
   } else if (SameText(pMode, kAutoItem)) {

@@ -2,7 +2,6 @@
 
 #include <QByteArray>
 #include <QDateTime>
-#include <QHash>
 #include <QString>
 #include <chrono>
 #include <memory>
@@ -18,35 +17,6 @@ class QWidget;
 
 // Module-level state and the routines every subsystem shares.
 namespace Globals {
-
-// Answers kept on one thread while a scope lives, keyed by the bytes asked about: a collection run holds one, so
-// each question costs its work once per run and the next run asks afresh. Scopes of one kind nest, the innermost
-// answering; the tag keeps the kinds apart.
-template <typename Tag>
-class RunAnswers {
- public:
-  RunAnswers() : outer_(innermost_) { innermost_ = this; }
-  ~RunAnswers() { innermost_ = outer_; }
-  RunAnswers(const RunAnswers&) = delete;
-  RunAnswers& operator=(const RunAnswers&) = delete;
-
-  // What the innermost scope on this thread remembers for the key, else what `ask` answers (remembered there
-  // when a scope lives).
-  template <typename Ask>
-  static QString Answer(const QByteArray& key, const Ask& ask) {
-    RunAnswers* const scope = innermost_;
-    if (scope == nullptr) return ask();
-    if (const auto known = scope->answers_.constFind(key); known != scope->answers_.cend()) return *known;
-    QString answer = ask();
-    scope->answers_.insert(key, answer);
-    return answer;
-  }
-
- private:
-  inline static thread_local RunAnswers* innermost_ = nullptr;
-  QHash<QByteArray, QString> answers_;
-  RunAnswers* outer_;
-};
 
 // --- Module state -------------------------------------------------------------------------------------
 
@@ -88,14 +58,10 @@ bool gGetBundleIdentifier(const platform::FolderItem& item, const QString& ident
 
 // --- Stored-path resolver --------------------------------------------------------------------------------
 
-// The native path that the bundle's resolver gives for a path as a product stored it; "" when it cannot.
+// The native path that the bundle's resolver gives for a path as a product stored it; "" when it cannot. Every
+// call looks the resolver up and runs it as a process of its own, which has ended when the call returns: nothing
+// is kept from one call to the next, so a folder made or renamed meanwhile is seen by the next call.
 QString gAbsPath_ex(const QByteArray& storedPath);
-
-// While one lives on a thread, gAbsPath_ex there answers each stored value that it has seen already from what
-// the resolver said the first time, "cannot be resolved" included: every catalogue entry of the same product
-// asks for the same stored paths, and each answer costs a process. A collection run holds one, so the answers
-// last for that run only and the next run asks the resolver afresh. Scopes nest; the innermost one answers.
-using ResolverRunScope = RunAnswers<struct ResolverAnswers>;
 
 // Tests whose subject is not the resolver's time limit lift it (a loaded machine may start the resolver slowly);
 // none restores it.

@@ -69,8 +69,7 @@ QString Resolve(const QByteArray& storedPath) {
 
 QString gAbsPath_ex(const QByteArray& storedPath) {
   if (storedPath.isEmpty()) return {};
-  // Outside a collection run, and on other threads, the resolver is asked every time.
-  return ResolverRunScope::Answer(storedPath, [&] { return Resolve(storedPath); });
+  return Resolve(storedPath);
 }
 
 void SetResolverTimeLimitForTesting(std::optional<std::chrono::milliseconds> limit) {

@@ -158,6 +158,20 @@ TEST(CatalogueWalkTest, EntriesInOrderEachItemUnderTheFirstThatFoundIt) {
   EXPECT_EQ(f.window_->pList.size(), 7u);
 }
 
+// An entry of the applications of these types, with any name, and nothing else to find.
+platform::Dictionary AppsOfTypes(const QString& label, const QStringList& types) {
+  platform::Dictionary e = Entry({{"appLabel", label},
+                                  {"appCount", QString::number(types.size())},
+                                  {"prefName", T("Nothing")},
+                                  {"plistNam", T("Nothing")},
+                                  {"docCount", T("0")}});
+  for (int n = 1; n <= types.size(); ++n) {
+    e.SetValue(Catalogue::Key("appName", n), T(""));
+    e.SetValue(Catalogue::Key("appType", n), types[n - 1]);
+  }
+  return e;
+}
+
 // Every application of every entry finds in Applications the candidates in listing order, hidden ones, dot names and
 // files passed over, a plain folder registered for the application inside it. The next run reads the folder afresh.
 TEST(CatalogueWalkTest, EveryApplicationLookupOfARunFindsWhatAFreshReadingFinds) {
@@ -170,20 +184,9 @@ TEST(CatalogueWalkTest, EveryApplicationLookupOfARunFindsWhatAFreshReadingFinds)
   f.home_.Package(T("Applications/Hidden.app"), &aaa1, nullptr);
   const bool codes = f.home_.SetFinderInfo(T("Applications/Hidden.app"), "fold", "", 0x4000) &&
                      f.home_.ClassicFile(T("Applications/classic"), "APPL", "aaa1");
-  const auto entry = [](const QString& label, const QStringList& types) {
-    platform::Dictionary e = Entry({{"appLabel", label},
-                                    {"appCount", QString::number(types.size())},
-                                    {"prefName", T("Nothing")},
-                                    {"plistNam", T("Nothing")},
-                                    {"docCount", T("0")}});
-    for (int n = 1; n <= types.size(); ++n) {
-      e.SetValue(Catalogue::Key("appName", n), T(""));
-      e.SetValue(Catalogue::Key("appType", n), types[n - 1]);
-    }
-    return e;
-  };
-  const std::vector<platform::Dictionary> entries{entry(T("First"), {T("APPLaaa1"), T("APPLaaa3")}),
-                                                  entry(T("Second"), {T("APPLaaa3"), T("applaaa1"), T("APPLaaa2")})};
+  const std::vector<platform::Dictionary> entries{
+      AppsOfTypes(T("First"), {T("APPLaaa1"), T("APPLaaa3")}),
+      AppsOfTypes(T("Second"), {T("APPLaaa3"), T("applaaa1"), T("APPLaaa2")})};
 
   EXPECT_EQ(f.Collect(entries),
             (QStringList{T("Zed.app A"), T("aaa1.app A"), T("Bundle AD"), T("aaa3.app A"), T("aaa2.app A")}));
@@ -203,19 +206,8 @@ TEST(CatalogueWalkTest, EveryApplicationLookupOfARunFindsWhatAFreshReadingFinds)
 // yield, and the disk changed once the first application is registered.
 TEST(CatalogueWalkTest, EachApplicationLookupFindsApplicationsAsTheyAreThen) {
   WalkFixture f;
-  std::vector<platform::Dictionary> entries{Entry({{"appLabel", T("Apps")},
-                                                   {"appCount", T("4")},
-                                                   {"appName1", T("")},
-                                                   {"appType1", T("APPLaaa1")},
-                                                   {"appName2", T("")},
-                                                   {"appType2", T("APPLaaa2")},
-                                                   {"appName3", T("")},
-                                                   {"appType3", T("APPLccc1")},
-                                                   {"appName4", T("")},
-                                                   {"appType4", T("APPLnew1")},
-                                                   {"prefName", T("Nothing")},
-                                                   {"plistNam", T("Nothing")},
-                                                   {"docCount", T("0")}})};
+  std::vector<platform::Dictionary> entries{
+      AppsOfTypes(T("Apps"), {T("APPLaaa1"), T("APPLaaa2"), T("APPLccc1"), T("APPLnew1")})};
   Catalogue::DeriveAppKinds(entries);
   const ScopedCatalogue catalogue(std::move(entries));
   bool changed = false;
@@ -230,6 +222,51 @@ TEST(CatalogueWalkTest, EachApplicationLookupFindsApplicationsAsTheyAreThen) {
   });
   ASSERT_TRUE(changed);
   EXPECT_EQ(f.Registered(), (QStringList{T("aaa1.app A"), T("Renamed.app A"), T("aaa3.app A"), T("New.app A")}));
+}
+
+// Within one lookup each pass counts Applications as it is then: a package added while the lookup runs is found
+// by that same lookup, and packages removed meanwhile are not. The disk changes once the first one is registered.
+TEST(CatalogueWalkTest, AnApplicationLookupSeesPackagesAddedAndRemovedDuringIt) {
+  WalkFixture f;
+  const QByteArray code = "APPLttt1";
+  for (const char* name : {"b.app", "c.app", "d.app", "y.app"}) {
+    f.home_.Package(T("Applications/") + T(name), &code, nullptr);
+  }
+  std::vector<platform::Dictionary> entries{AppsOfTypes(T("Apps"), {T("APPLttt1")})};
+  Catalogue::DeriveAppKinds(entries);
+  const ScopedCatalogue catalogue(std::move(entries));
+  bool changed = false;
+  window_test::StepCollection(f.window_.Get(), QStringLiteral("AutoItem"), std::nullopt, [&] {
+    if (changed || f.window_->pFI.size() != 1) return;
+    for (const char* name : {"d.app", "y.app"}) {
+      ASSERT_TRUE(QDir(f.tree_.Path(T("home/Applications/") + T(name))).removeRecursively());
+    }
+    f.home_.Package(T("Applications/z.app"), &code, nullptr);
+    changed = true;
+  });
+  ASSERT_TRUE(changed);
+  EXPECT_EQ(f.Registered(), (QStringList{T("b.app A"), T("c.app A"), T("z.app A")}));
+}
+
+// The folder test counts the folder's children before each pass too: an application put in the folder while the
+// test runs makes it hold, where the one listing read at its start held none.
+TEST(CatalogueWalkTest, TheFolderTestSeesAnApplicationAddedDuringIt) {
+  WalkFixture f;
+  const QByteArray other = "APPLxxx1";
+  const QByteArray code = "APPLttt1";
+  f.home_.Package(T("Applications/Suite/a.app"), &other, nullptr);
+  f.home_.Package(T("Applications/Suite/y.app"), &other, nullptr);
+  const platform::FolderItem suite = f.home_.Item(T("Applications/Suite"));
+  std::optional<bool> found;
+  const window_test::ScopedRunBody body([&](Thread1& worker) { found = worker.MatchAppD(suite, T("APPLttt1")); });
+  bool changed = false;
+  window_test::StepCollection(f.window_.Get(), QStringLiteral("AutoItem"), std::nullopt, [&] {
+    if (changed) return;
+    ASSERT_TRUE(QDir(f.tree_.Path(T("home/Applications/Suite/y.app"))).removeRecursively());
+    f.home_.Package(T("Applications/Suite/z.app"), &code, nullptr);
+    changed = true;
+  });
+  EXPECT_EQ(found, std::optional<bool>(true));
 }
 
 // A name that cannot stand for an item finds nothing, whether it is the Preferences name, the plist name

@@ -99,27 +99,50 @@ TEST_F(Pictures, ListIconsCarryTheTypesIconNameAndTheBundleFallback) {
   }
 }
 
-// The icons of one list's items, each type looked up once for the list, are those that each item has by itself:
-// files by their extension, in its own letter case, folders and packages by what they are.
+// The icons of one list's items, looked up once for the list, are the desktop's for each item by itself: a file
+// by the type its whole name has in the type database, in its own letter case, whatever other names of the list
+// share its extension; folders and packages by what they are.
 TEST_F(Pictures, IconsOfOneListAreThoseOfEachItem) {
   platform::SetExecutableFileForTesting(QStringLiteral(TAVON_BUNDLE_EXE));
   TempTree tree;
   const struct {
     const char* name;
-    bool folder;
-  } items[] = {{"Plain", true},     {"Tool.app", true},  {"Other.APP", true}, {"Plain 2", true}, {"a.txt", false},
-               {"b.txt", false},    {"c.TXT", false},    {"d.plist", false},  {"e.c", false},    {"f.C", false},
-               {"Makefile", false}, {"g.tar.gz", false}, {"h.", false},       {"i.txt", false}};
-  for (const auto& i : items) i.folder ? tree.Folder(QLatin1String(i.name)) : tree.File(QLatin1String(i.name));
+    const char* folderIcon;  // none for a file
+  } items[] = {{"Plain", "inode-directory"},
+               {"Tool.app", "application-x-executable"},
+               {"Other.APP", "application-x-executable"},
+               {"Plain 2", "inode-directory"},
+               {"a.txt", nullptr},
+               {"CMakeLists.txt", nullptr},
+               {"c.TXT", nullptr},
+               {"d.plist", nullptr},
+               {"e.c", nullptr},
+               {"f.C", nullptr},
+               {"Makefile", nullptr},
+               {"f.gz", nullptr},
+               {"g.tar.gz", nullptr},
+               {"h.", nullptr},
+               {"i.txt", nullptr},
+               {"Sub", "inode-directory"}};
+  tree.File(QStringLiteral("Sub/CMakeLists.txt"));
+  for (const auto& i : items) i.folderIcon ? tree.Folder(QLatin1String(i.name)) : tree.File(QLatin1String(i.name));
+  const QMimeDatabase database;
+  const auto desktopIcon = [&](const QString& name) {
+    const QMimeType type = database.mimeTypeForFile(name, QMimeDatabase::MatchExtension);
+    return type.iconName().isEmpty() ? type.genericIconName() : type.iconName();
+  };
   platform::WorkspaceIconNames iconNames;
   for (const auto& i : items) {
-    const platform::FolderItem item = tree.Item(QLatin1String(i.name));
-    const Picture listed = Globals::gMakeListFolIcon(item, iconNames);
-    const Picture alone = Globals::gMakeListFolIcon(item);
-    EXPECT_EQ(listed.themeIconName, alone.themeIconName) << i.name;
-    EXPECT_EQ(listed.image.cacheKey(), alone.image.cacheKey()) << i.name;
+    const QString name = QLatin1String(i.name);
+    const QString expected = i.folderIcon ? QLatin1String(i.folderIcon) : desktopIcon(name);
+    EXPECT_EQ(Globals::gMakeListFolIcon(tree.Item(name), iconNames).themeIconName, expected) << i.name;
+    EXPECT_EQ(Globals::gMakeListFolIcon(tree.Item(name)).themeIconName, expected) << i.name;
   }
-  EXPECT_EQ(iconNames.Of(tree.Item(QStringLiteral("a.txt"))), QStringLiteral("text-plain"));
+  EXPECT_EQ(iconNames.Of(tree.Item(QStringLiteral("Sub/CMakeLists.txt"))),
+            desktopIcon(QStringLiteral("x/CMakeLists.txt")));
+  // Names the last extension would type alike.
+  EXPECT_NE(desktopIcon(QStringLiteral("g.tar.gz")), desktopIcon(QStringLiteral("f.gz")));
+  EXPECT_NE(desktopIcon(QStringLiteral("CMakeLists.txt")), desktopIcon(QStringLiteral("a.txt")));
 }
 
 class IconWorker : public platform::Thread {

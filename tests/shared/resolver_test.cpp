@@ -96,41 +96,33 @@ TEST_F(ResolverTest, AResolverStillRunningAtTheLimitIsKilledAndAnswersNothing) {
   }));
 }
 
-// Each stored value, as bytes, gets one start of the resolver in a collection run, whatever it answered; the
-// next run asks again, and outside a run every call does.
-TEST_F(ResolverTest, ACollectionRunStartsTheResolverOnceForEachStoredValue) {
-  FakeResolver(kInBundle, R"(printf '%s\n' "$1" >>"$0.starts"; [ "$1" = 2f61 ] && printf /a/b; [ "$1" != 2f78 ])");
+// Every call starts the resolver, in a collection run as outside one, and takes what it answers then: a folder
+// that appears between two calls for the same stored value is found by the second.
+TEST_F(ResolverTest, EveryCallStartsTheResolverAndTakesItsAnswerOfThatMoment) {
+  FakeResolver(kInBundle, R"(printf '%s\n' "$1" >>"$0.starts"; [ -e "$0.made" ] && printf /a/b; [ -e "$0.made" ])");
   const auto starts = [&] {
     QFile file(tree.Path(kInBundle + QStringLiteral(".starts")));
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
   };
-  const QByteArray stored[] = {"/a", "/x", "/a", "/X", "/x", "/a"};
-  const QStringList expected = {QStringLiteral("/a/b"), QString(), QStringLiteral("/a/b"), QString(), QString(),
-                                QStringLiteral("/a/b")};
+  const auto make = [&] { tree.File(kInBundle + QStringLiteral(".made")); };
 
   window_test::FreshWindow window;
   QStringList answers;
   const window_test::ScopedRunBody body([&](Thread1&) {
-    for (const QByteArray& value : stored) answers.append(Globals::gAbsPath_ex(value));
+    for (const QByteArray value : {"/a", "/x", "/a"}) answers.append(Globals::gAbsPath_ex(value));
+    make();
+    for (const QByteArray value : {"/a", "/a"}) answers.append(Globals::gAbsPath_ex(value));
   });
-  const auto collect = [&] {
-    auto worker = std::make_shared<Thread1>();
-    worker->pWin1 = window.Get();
-    worker->Run();
-    worker->Join();
-  };
-  collect();
-  EXPECT_EQ(answers, expected);
-  EXPECT_EQ(starts(), "2f61\n2f78\n2f58\n");
-
-  answers.clear();
-  collect();
-  EXPECT_EQ(answers, expected);
-  EXPECT_EQ(starts(), "2f61\n2f78\n2f58\n2f61\n2f78\n2f58\n");
+  auto worker = std::make_shared<Thread1>();
+  worker->pWin1 = window.Get();
+  worker->Run();
+  worker->Join();
+  EXPECT_EQ(answers, QStringList({QString(), QString(), QString(), QStringLiteral("/a/b"), QStringLiteral("/a/b")}));
+  EXPECT_EQ(starts(), "2f61\n2f78\n2f61\n2f61\n2f61\n");
 
   EXPECT_EQ(Globals::gAbsPath_ex("/a"), QStringLiteral("/a/b"));
   EXPECT_EQ(Globals::gAbsPath_ex("/a"), QStringLiteral("/a/b"));
-  EXPECT_TRUE(starts().endsWith("2f58\n2f61\n2f61\n"));
+  EXPECT_TRUE(starts().endsWith("2f61\n2f61\n2f61\n2f61\n"));
 }
 
 TEST_F(ResolverTest, TheOutputIsTakenWholeWithItsLineEnd) {

@@ -32,11 +32,10 @@ IconKey KeyOf(const FolderItem& item) {
     const bool package = name.size() > 4 && name.endsWith(QStringLiteral(".app"), Qt::CaseInsensitive);
     return {true, package ? QStringLiteral("application/x-executable") : QStringLiteral("inode/directory")};
   }
-  // By name only: reading the contents of every listed file would be slow and could block. Files of one extension
-  // are of one type, whatever else their names hold.
-  const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-  if (dot < 0 || dot + 1 == name.size()) return {false, name};
-  return {false, QStringLiteral("file") + name.sliced(dot)};
+  // By the whole name, as the desktop types a file by the longest of its type database's patterns that the name
+  // matches ("g.tar.gz" a compressed tar, "CMakeLists.txt" a CMake file); by name only, since reading the
+  // contents of every listed file would be slow and could block.
+  return {false, name};
 }
 
 QString IconNameFor(const IconKey& key) {
@@ -81,8 +80,8 @@ QString WorkspaceIconNames::Of(const FolderItem& item) {
   const IconKey key = KeyOf(item);
   // Folder types are named with a "/", which no file name holds.
   const QString type = key.folder ? key.name : QStringLiteral("/") + key.name;
-  auto known = byType_.constFind(type);
-  if (known == byType_.cend()) known = byType_.insert(type, IconNameFor(key));
+  auto known = byKey_.constFind(type);
+  if (known == byKey_.cend()) known = byKey_.insert(type, IconNameFor(key));
   return *known;
 }
 

@@ -1,0 +1,74 @@
+#include "platform/system/CurrentListing.h"
+
+#include <sys/inotify.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace platform {
+
+namespace {
+
+// What changes the folder's names: an entry made, removed or renamed in or out. Changes inside a child, and
+// attributes, leave the names as they were.
+constexpr std::uint32_t kNameChanges = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO;
+// After these the watch tells nothing more of the folder the path names.
+constexpr std::uint32_t kWatchLost = IN_DELETE_SELF | IN_MOVE_SELF | IN_UNMOUNT | IN_IGNORED;
+// A folder that changes without end is read again at every pass anyway; the queue need not be emptied.
+constexpr int kMostReadsPerCount = 16;
+
+int Watch(const QByteArray& folder) {
+  const int fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  if (fd < 0) return -1;
+  if (::inotify_add_watch(fd, folder.constData(), kNameChanges | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR) < 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+}  // namespace
+
+// The watch comes first, so that a change made while the folder is read shows at the next count.
+CurrentListing::CurrentListing(const FolderItem& folder)
+    : folder_(folder), notifications_(Watch(folder.NativeBytes())), listing_(folder.List()) {}
+
+CurrentListing::~CurrentListing() { StopWatching(); }
+
+int CurrentListing::Count() {
+  const bool again = notifications_ < 0 ? !fresh_ : Changed();
+  fresh_ = false;
+  if (again) listing_ = folder_.List();
+  return listing_.Count();
+}
+
+bool CurrentListing::Changed() {
+  alignas(inotify_event) char buffer[4096];
+  bool changed = false;
+  for (int reads = 0; reads < kMostReadsPerCount; ++reads) {
+    const ssize_t got = ::read(notifications_, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0 && errno == EAGAIN) break;
+    if (got <= 0) {
+      StopWatching();
+      return true;
+    }
+    changed = true;
+    for (ssize_t at = 0; at + static_cast<ssize_t>(sizeof(inotify_event)) <= got;) {
+      const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+      if ((event->mask & kWatchLost) != 0) {
+        StopWatching();
+        return true;
+      }
+      at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+    }
+  }
+  return changed;
+}
+
+void CurrentListing::StopWatching() {
+  if (notifications_ >= 0) ::close(notifications_);
+  notifications_ = -1;
+}
+
+}  // namespace platform
