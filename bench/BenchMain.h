@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QString>
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <fstream>
@@ -33,6 +34,39 @@ class Home : public testing_support::HomeFolder {
 inline void CountWork(benchmark::State& state, const char* name, double count) {
   state.counters[name] = count;
   if (count <= 0) state.SkipWithError((std::string("the run found nothing: ") + name + " is 0").c_str());
+}
+
+// The work that each run of one side of a comparison found: the fewest and the most of any run (0 before any).
+class Found {
+ public:
+  void Add(double count) {
+    fewest_ = runs_ == 0 ? count : std::min(fewest_, count);
+    most_ = runs_ == 0 ? count : std::max(most_, count);
+    ++runs_;
+  }
+  double Fewest() const { return fewest_; }
+  double Most() const { return most_; }
+  std::string Text() const {
+    const auto whole = [](double value) { return std::to_string(static_cast<long long>(value)); };
+    return fewest_ == most_ ? whole(fewest_) : whole(fewest_) + " to " + whole(most_);
+  }
+
+ private:
+  double fewest_ = 0;
+  double most_ = 0;
+  int runs_ = 0;
+};
+
+// Counts the work of a figure and of its yardstick, which do the same work on fixtures that differ in one
+// respect: every run of either must find the same, or the two measured different work and the run fails.
+inline void CountWork(benchmark::State& state, const char* name, const Found& figure, const Found& yardstick) {
+  CountWork(state, name, figure.Fewest());
+  state.counters[std::string(name) + ".vs"] = yardstick.Fewest();
+  if (figure.Fewest() > 0 && (figure.Text() != yardstick.Text() || figure.Fewest() != figure.Most())) {
+    state.SkipWithError((std::string("the figure and its yardstick did different work: ") + name + " " + figure.Text() +
+                         " against " + yardstick.Text())
+                            .c_str());
+  }
 }
 
 // Writes a file of a fixture, with the folders above it.

@@ -3,7 +3,9 @@
 // collection's work, nothing kept from one lookup to the next (for each catalogue application, list
 // Applications and read the PkgInfo of each visible package in it; for each entry, ask Preferences for the named
 // item, list Preferences and ask Application Support for each named folder). Goal: at most 1.5 times the
-// yardstick. Also reports the process's peak memory, which has neither yardstick nor goal.
+// yardstick. Also reports the process's peak memory, which has neither yardstick nor goal. The same collection
+// as the user meets it, from the click on the toolbar's command to the list showing the rows, against the same
+// yardstick (goal: at most 1.5 times).
 //
 // The collection with a catalogue of 50 copies of the shipped one, against the shipped catalogue alone, in an
 // ordinary home (200 packages, 300 Preferences items) with the three products' preference files: every copy asks
@@ -34,6 +36,7 @@
 #include <vector>
 
 #include "BenchMain.h"
+#include "WindowBench.h"
 #include "application/Catalogue.h"
 #include "collection/Thread1.h"
 #include "mainwindow/Window1.h"
@@ -277,6 +280,38 @@ void BM_AutomaticCollection(benchmark::State& state) {
   Window1::ResetInstance();
 }
 
+// The collection as the user meets it: "自動で取得" clicked on the toolbar, up to the list showing the rows,
+// against the same yardstick.
+void BM_ToolbarCollection(benchmark::State& state) {
+  const auto env = TheHome().Enter();
+  const std::string home = QFile::encodeName(TheHome().path).toStdString();
+  platform::SetExecutableFileForTesting(QStringLiteral(TAVON_BUNDLE_EXE));
+  const window_bench::ToolbarWindow window;
+  bench_main::Found registered;
+  bench_main::Found found;
+  bool failed = false;
+  bench_main::MeasureAlternately(
+      state,
+      [&] {
+        const std::optional<double> took = window.Collect();
+        failed = failed || !took;
+        registered.Add(static_cast<double>(window->pFI.size()));
+        return took.value_or(0.0);
+      },
+      [&] {
+        int items = 0;
+        const double took = bench_main::Seconds([&] { items = Yardstick(home); });
+        found.Add(items);
+        return took;
+      });
+  if (failed) {
+    state.SkipWithError("the collection did not run");
+    return;
+  }
+  bench_main::SetRatioGoal(state, "time", 1.5);
+  bench_main::CountWork(state, "registered", registered, found);
+}
+
 // A bundle whose resolver logs the stored value it is given, one a line, and then runs the built bundle's
 // resolver; everything else is the built bundle's.
 class CountingBundle {
@@ -357,6 +392,7 @@ void BM_CatalogueCopies(benchmark::State& state) {
 }
 
 BENCHMARK(BM_AutomaticCollection)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(3);
+BENCHMARK(BM_ToolbarCollection)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(3);
 BENCHMARK(BM_CatalogueCopies)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
 
 }  // namespace

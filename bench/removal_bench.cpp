@@ -14,11 +14,7 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
-#include <QEventLoop>
 #include <QFile>
-#include <QTimer>
-#include <QToolButton>
 #include <ctime>
 #include <functional>
 #include <memory>
@@ -26,15 +22,12 @@
 #include <string>
 #include <vector>
 
-#include "BenchMain.h"
+#include "WindowBench.h"
 #include "collection/Thread1.h"
-#include "mainwindow/CocoaToolBar.h"
 #include "mainwindow/Window1.h"
+#include "mainwindow/WindowTestSupport.h"
 #include "platform/system/Bundle.h"
 #include "platform/system/Scheduler.h"
-#include "platform/toolbar/Objc.h"
-#include "platform/toolbar/ObjcAppKit.h"
-#include "platform/toolbar/ToolbarView.h"
 #include "platform/ui/ListBox.h"
 #include "platform/ui/ScriptedDialogs.h"
 #include "shared/Globals.h"
@@ -122,21 +115,6 @@ class Home {
   const QString path_ = home_.Path();
 };
 
-// Runs the event loop, which lets the workers run, until the condition holds; false when the time ran out.
-bool WaitFor(const std::function<bool()>& condition, int timeoutMs = 300000) {
-  QElapsedTimer clock;
-  clock.start();
-  while (!condition()) {
-    if (clock.elapsed() > timeoutMs) return false;
-    QEventLoop loop;
-    QTimer::singleShot(1, &loop, &QEventLoop::quit);
-    loop.exec();
-  }
-  return true;
-}
-
-bool RunEnded(const Window1& window) { return !window.pEnable[5]; }
-
 // Ends an iteration with the Trash emptied; false, and the benchmark stopped, when something went wrong.
 bool EndIteration(benchmark::State& state, const Home& home, const char* problem) {
   home.EmptyTrash();
@@ -171,20 +149,6 @@ std::optional<double> GioTrashPass(benchmark::State& state, const Home& home) {
 
 // --- The removal through the window -----------------------------------------------------------------------------
 
-const QString kAuto = QStringLiteral("My Open Toolbar Item");
-const QString kDelete = QStringLiteral("My Save Toolbar Item");
-
-QToolButton* ToolbarButton(Window1& window, const QString& identifier) {
-  using platform::objc::Id;
-  using platform::objc::Send;
-  const Id toolbar = Send(platform::objc::WindowHandle(window), "toolbar").ToId();
-  const auto& native = platform::objc::Self<platform::objc::ToolbarObject>(toolbar);
-  for (const Id& item : native.Items()) {
-    if (Send(item, "itemIdentifier").ToText() == identifier) return native.View()->ButtonFor(item);
-  }
-  return nullptr;
-}
-
 // The entries of one product's findings, as the automatic collection writes them on its worker: the items
 // registered, a group entry, then one child entry per index.
 void AppendGroup(Window1& window, const QString& label, const std::vector<QString>& paths, const QString& kind,
@@ -215,75 +179,38 @@ void AppendGroup(Window1& window, const QString& label, const std::vector<QStrin
 // The window's removal of fresh items, listed by an automatic collection whose run lists them.
 class WindowRemoval {
  public:
-  explicit WindowRemoval(const Home& home) : home_(home) {
-    Thread1::SetRunBodyForTesting([this](Thread1& worker) {
-      const auto half = paths_.begin() + kFiles;
-      AppendGroup(*worker.pWin1, QStringLiteral("Quillet"), {paths_.begin(), half}, QStringLiteral("PL"),
-                  QStringLiteral("plist"));
-      AppendGroup(*worker.pWin1, QStringLiteral("Quillet サポート"), {half, paths_.end()}, QStringLiteral("AS"),
-                  QStringLiteral("App. Supportフォルダ"));
-    });
-    CocoaToolBar::ResetForTesting();
-    Window1::ResetInstance();
-    window_ = Window1::Instance();
-  }
-  ~WindowRemoval() {
-    // What the ended workers left queued for the window runs before the window goes.
-    platform::JoinAllThreads();
-    WaitFor([] { return false; }, 20);
-    window_.reset();
-    Window1::ResetInstance();
-    Thread1::SetRunBodyForTesting(nullptr);
-    CocoaToolBar::ResetForTesting();
-  }
-  WindowRemoval(const WindowRemoval&) = delete;
-  WindowRemoval& operator=(const WindowRemoval&) = delete;
+  explicit WindowRemoval(const Home& home) : home_(home) {}
 
   // One pass: the items listed, then removed by the toolbar's button; answers the removal's seconds, or none
   // when something went wrong.
   std::optional<double> Pass(benchmark::State& state) {
     paths_ = home_.MakeItems();
-    QToolButton* collect = nullptr;
-    if (!WaitFor(
-            [&] {
-              collect = ToolbarButton(*window_, kAuto);
-              return collect != nullptr && collect->isEnabled();
-            },
-            10000)) {
-      state.SkipWithError("no automatic collection command");
-      return std::nullopt;
-    }
-    collect->click();
-    QToolButton* remove = nullptr;
-    if (!WaitFor([&] {
-          if (!RunEnded(*window_)) return false;
-          remove = ToolbarButton(*window_, kDelete);
-          return remove != nullptr && remove->isEnabled();
-        }) ||
-        window_->Listbox1()->ListCount() != kItems + 2) {
+    if (!window_.Collect() || window_->Listbox1()->ListCount() != kItems + 2) {
       state.SkipWithError("the items were not listed");
       return std::nullopt;
     }
-    dialogs_->ClearEvents();
-    dialogs_->QueueAnswer(platform::DialogButton::Action);
-
-    bool ended = false;
-    const double took = bench_main::Seconds([&] {
-      remove->click();
-      ended = WaitFor([&] { return RunEnded(*window_); });
-    });
-    const char* problem = !ended                          ? "the removal did not end"
-                          : !dialogs_->Messages().empty() ? "the removal reported an error"
-                                                          : home_.CheckRemoved(paths_);
+    window_.Dialogs().ClearEvents();
+    window_.Dialogs().QueueAnswer(platform::DialogButton::Action);
+    const std::optional<double> took = window_bench::RunCommand(*window_, window_bench::kDeleteCommand);
+    const char* problem = !took                                   ? "the removal did not end"
+                          : !window_.Dialogs().Messages().empty() ? "the removal reported an error"
+                                                                  : home_.CheckRemoved(paths_);
     if (!EndIteration(state, home_, problem)) return std::nullopt;
     return took;
   }
 
  private:
   const Home& home_;
-  const platform::ScopedScriptedDialogs dialogs_;
   std::vector<QString> paths_;
-  std::shared_ptr<Window1> window_;
+  // Gone after the window, whose workers run it.
+  const window_test::ScopedRunBody body_{[this](Thread1& worker) {
+    const auto half = paths_.begin() + kFiles;
+    AppendGroup(*worker.pWin1, QStringLiteral("Quillet"), {paths_.begin(), half}, QStringLiteral("PL"),
+                QStringLiteral("plist"));
+    AppendGroup(*worker.pWin1, QStringLiteral("Quillet サポート"), {half, paths_.end()}, QStringLiteral("AS"),
+                QStringLiteral("App. Supportフォルダ"));
+  }};
+  const window_bench::ToolbarWindow window_;
 };
 
 void BM_Removal200(benchmark::State& state) {

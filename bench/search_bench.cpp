@@ -1,19 +1,25 @@
 // The folder search over generated trees, each against its yardstick, measured alternately in the same run:
 // - a tree of 200,000 entries (folders of 10 to 50 children, 6 levels, a few percent of the files with
-//   FinderInfo, two percent application packages whose PkgInfo holds a code, a few hundred matches) against a
+//   FinderInfo, some 1,300 application packages whose PkgInfo holds a code, a few hundred matches) against a
 //   plain walk that makes the same system calls (goal: at most 1.5 times), with the memory the search takes
 //   beyond its rows (goal: at most 100 MB);
+// - the same search as the user starts it, from the click on the toolbar's command (the folder chosen in the
+//   chooser) to the list showing its rows, against `find -printf` over the same tree (goal: at most 1.1 times);
 // - the time from the stop request to the worker's end while it walks (goal: under 50 ms; no yardstick);
-// - a flat folder of 100,000 files against one of 50,000 (goal: at most 2.2 times);
+// - a flat folder of 100,000 files against one of 50,000 (goal: at most 2.6 times: growth with the entries gives 2,
+//   and one run ranges up to 2.3 on a shared machine, while a step that grows with the square of the entries
+//   gives 4);
 // - a tree where 10 links reach the same 20,000-entry folder against the same tree without the links (goal: at
 //   most 1.2 times): the folder is walked once, however many roads lead to it.
 
 #include <benchmark/benchmark.h>
 #include <dirent.h>
 #include <fcntl.h>
+#include <spawn.h>
 #include <strings.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -26,6 +32,7 @@
 #include <chrono>
 #include <cstdint>
 #include <fstream>
+#include <optional>
 #include <random>
 #include <string>
 
@@ -38,6 +45,8 @@
 #include "platform/system/Scheduler.h"
 #include "search/SearchCatalogue.h"
 #include "shared/Globals.h"
+
+extern char** environ;
 
 namespace {
 
@@ -76,12 +85,13 @@ void Fill(const std::string& folder, int level, int& count, std::mt19937& random
   for (int i = 0; i < children && count < limit; ++i) {
     const std::string path = folder + "/item" + std::to_string(i);
     ++count;
-    // A quarter are folders where the depth allows, two in a hundred packages, the rest files.
-    const auto draw = random() % 100;
-    if (level < 6 && draw < 25) {
+    // A quarter are folders where the depth allows, about two in three hundred packages (as on a disk with a
+    // few thousand applications among some hundred thousand entries), the rest files.
+    const auto draw = random() % 300;
+    if (level < 6 && draw < 75) {
       ::mkdir(path.c_str(), 0755);
       Fill(path, level + 1, count, random, limit);
-    } else if (draw >= 98) {
+    } else if (draw >= 298) {
       MakePackage(path + ".app", random);
     } else {
       MakeFile(path, random);
@@ -316,6 +326,54 @@ void BM_SearchTree(benchmark::State& state) {
 }
 BENCHMARK(BM_SearchTree)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
+// `find ROOT -printf '%T@ %p\n'`, written to /dev/null: one line per entry with a reading of each entry (its
+// date), as the search makes one reading of each (its FinderInfo). Answers its seconds, or none when it failed.
+std::optional<double> FindPrintf(const std::string& root) {
+  posix_spawn_file_actions_t actions;
+  ::posix_spawn_file_actions_init(&actions);
+  ::posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  char* argv[] = {const_cast<char*>("find"), const_cast<char*>(root.c_str()), const_cast<char*>("-printf"),
+                  const_cast<char*>("%T@ %p\n"), nullptr};
+  int status = -1;
+  const double took = Seconds([&] {
+    pid_t pid = 0;
+    if (::posix_spawn(&pid, "/usr/bin/find", &actions, nullptr, argv, environ) == 0) ::waitpid(pid, &status, 0);
+  });
+  ::posix_spawn_file_actions_destroy(&actions);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
+  return took;
+}
+
+// The search as the user meets it: "指定場所を探す" clicked on the toolbar, the folder chosen in the chooser, up
+// to the list showing the rows, against `find -printf` over the same tree.
+void BM_ToolbarSearch(benchmark::State& state) {
+  const std::string root = Tree();
+  const window_bench::ToolbarWindow window;
+  bench_main::Found rows;
+  bool failed = false;
+  bench_main::MeasureAlternately(
+      state,
+      [&] {
+        const std::optional<double> took = window.Search(QByteArray::fromStdString(root));
+        failed = failed || !took;
+        rows.Add(window.Rows());
+        return took.value_or(0.0);
+      },
+      [&] {
+        const std::optional<double> took = FindPrintf(root);
+        failed = failed || !took;
+        return took.value_or(0.0);
+      });
+  if (failed) {
+    state.SkipWithError("a search or its yardstick did not run");
+    return;
+  }
+  if (rows.Fewest() != rows.Most()) state.SkipWithError(("the searches listed " + rows.Text() + " rows").c_str());
+  bench_main::SetRatioGoal(state, "time", 1.1);
+  bench_main::CountWork(state, "rows", rows.Fewest());
+}
+BENCHMARK(BM_ToolbarSearch)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+
 void BM_StopLatency(benchmark::State& state) {
   const std::string root = Tree();
   const std::shared_ptr<Window1> window = Window1::Instance();
@@ -345,7 +403,7 @@ void BM_FlatFolder(benchmark::State& state) {
   std::size_t rows = SIZE_MAX;
   bench_main::MeasureAlternately(
       state, [&] { return SearchSeconds(window, large, rows); }, [&] { return SearchSeconds(window, small, rows); });
-  bench_main::SetRatioGoal(state, "time", 2.2);
+  bench_main::SetRatioGoal(state, "time", 2.6);
   bench_main::CountWork(state, "rows", static_cast<double>(rows));
 }
 BENCHMARK(BM_FlatFolder)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);

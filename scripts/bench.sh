@@ -1,7 +1,8 @@
 #!/bin/sh
 # Builds Release and runs every benchmark, three repetitions each; prints one line per figure: its name, its
 # median (a peak memory's largest repetition), its yardstick measured alternately with it in the same run, the
-# ratio and its goal (scripts/bench_report.py). Fails when a benchmark failed or found nothing.
+# ratio and its goal (scripts/bench_report.py), then names each goal missed. Fails when a benchmark failed or
+# found nothing, or a goal was missed.
 # Usage: sh scripts/bench.sh [benchmark-name...]
 set -eu
 cd "$(dirname "$0")/.."

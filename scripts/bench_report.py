@@ -11,7 +11,9 @@ counters, which its line prints:
 For the time, X is "time" and these values are in seconds. A figure without a yardstick or a goal says so.
 
 A benchmark fails when any repetition reports an error, or counts no work: a "rows", "items" or "registered"
-counter of 0 means that the run found nothing, and its figures measured nothing. The script then exits with 1.
+counter of 0 means that the run found nothing, and its figures measured nothing. A figure that missed its goal
+is named again after the last line. The script exits with 1 when a benchmark failed, else with 2 when a goal was
+missed, so that a check of the work alone can tell the two apart.
 """
 import json
 import os
@@ -70,7 +72,8 @@ def number(value, unit=""):
 
 
 def figure_line(value, unit, yardstick, ratio, goal, ratio_goal):
-    """The parts after the name: figure, yardstick, ratio and goal, each saying when there is none."""
+    """The parts after the name (figure, yardstick, ratio and goal, each saying when there is none) and the goals
+    missed."""
     parts = [number(value, unit)]
     if yardstick is None:
         parts.append("yardstick none")
@@ -82,12 +85,13 @@ def figure_line(value, unit, yardstick, ratio, goal, ratio_goal):
         parts.append("ratio " + (f"{ratio:.2f}" if ratio is not None else "-"))
     goals = []
     if goal is not None:
-        goals.append(f"at most {number(goal, unit)} {'met' if value <= goal else 'MISSED'}")
+        goals.append((f"at most {number(goal, unit)}", value <= goal, number(value, unit)))
     if ratio_goal is not None:
         met = ratio is not None and ratio <= ratio_goal
-        goals.append(f"ratio at most {ratio_goal:g} {'met' if met else 'MISSED'}")
-    parts.append("goal " + ("; ".join(goals) if goals else "none"))
-    return "  ".join(parts)
+        goals.append((f"ratio at most {ratio_goal:g}", met, f"{ratio:.2f}" if ratio is not None else "none"))
+    shown = [f"{text} {'met' if met else 'MISSED'}" for text, met, _ in goals]
+    parts.append("goal " + ("; ".join(shown) if shown else "none"))
+    return "  ".join(parts), [f"{text}, was {was}" for text, met, was in goals if not met]
 
 
 def is_figure(key, b):
@@ -96,9 +100,10 @@ def is_figure(key, b):
 
 
 def lines(program, runs):
-    """The report's lines and whether every benchmark succeeded."""
+    """The report's lines, whether every benchmark succeeded, and the goals missed, each with its figure."""
     ok = True
     out = []
+    missed = []
     for name, reps in runs.items():
         shown = f"{program}: {NOISE.sub('', name)}"
         why = failure(reps)
@@ -109,23 +114,32 @@ def lines(program, runs):
         b = combined(reps)
         unit = b.get("time_unit", "ns")
         seconds = {k: b[k] / SCALE[unit] for k in ("time.vs", "time.goal") if k in b}
-        out.append(f"{shown}  " + figure_line(b["real_time"], unit, seconds.get("time.vs"), b.get("time.ratio"),
-                                             seconds.get("time.goal"), b.get("time.ratio.goal")))
+        figures = [(shown, figure_line(b["real_time"], unit, seconds.get("time.vs"), b.get("time.ratio"),
+                                       seconds.get("time.goal"), b.get("time.ratio.goal")))]
         for key in (k for k in b if is_figure(k, b)):
-            out.append(f"{shown} {key}  " + figure_line(b[key], "", b.get(key + ".vs"), b.get(key + ".ratio"),
-                                                       b.get(key + ".goal"), b.get(key + ".ratio.goal")))
-    return out, ok
+            figures.append((f"{shown} {key}", figure_line(b[key], "", b.get(key + ".vs"), b.get(key + ".ratio"),
+                                                          b.get(key + ".goal"), b.get(key + ".ratio.goal"))))
+        for figure, (text, goals) in figures:
+            out.append(f"{figure}  {text}")
+            missed.extend(f"{figure}: {goal}" for goal in goals)
+    return out, ok, missed
 
 
 def main(paths):
     ok = True
+    missed = []
     for path in paths:
         program = os.path.splitext(os.path.basename(path))[0]
-        found, fine = lines(program, repetitions(path))
+        found, fine, goals = lines(program, repetitions(path))
         for line in found:
             print(line)
         ok = ok and fine
-    return 0 if ok else 1
+        missed.extend(goals)
+    if missed:
+        print(f"Goals missed: {len(missed)}")
+        for goal in missed:
+            print(f"  {goal}")
+    return 1 if not ok else 2 if missed else 0
 
 
 if __name__ == "__main__":

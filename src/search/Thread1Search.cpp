@@ -3,6 +3,7 @@
 #include "collection/Thread1.h"
 #include "mainwindow/Window1.h"
 #include "mainwindow/Window1Texts.h"
+#include "platform/system/FolderAnchor.h"
 #include "platform/system/Scheduler.h"
 #include "search/FolderWalk.h"
 #include "search/SearchCatalogue.h"
@@ -49,6 +50,8 @@ void Thread1::FindItem2(const platform::FolderItem& folder) {
       } else if (child->folder && !child->IsPackage()) {
         if (walk.Enter()) continue;
       } else {
+        // What the tests read inside the item is asked of the folder that the walk holds open.
+        const platform::ScopedFolderAnchor anchor(child->folderFd, child->FolderBytes());
         FindItem3(*child);
         FindItem4(*child);
       }

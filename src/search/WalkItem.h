@@ -4,6 +4,7 @@
 #include <QByteArrayView>
 #include <QDateTime>
 #include <QString>
+#include <algorithm>
 #include <array>
 #include <optional>
 
@@ -39,6 +40,8 @@ struct WalkItem {
   static std::optional<WalkItem> Describe(const platform::FolderItem& item);
 
   QByteArrayView NameBytes() const { return QByteArrayView(path).sliced(nameStart); }
+  // The path of the folder that holds the item, without a trailing "/" ("" for "/").
+  QByteArrayView FolderBytes() const { return QByteArrayView(path).first(std::max<qsizetype>(nameStart - 1, 0)); }
   // The bytes after the name's last "."; empty when there is none.
   QByteArrayView ExtensionBytes() const;
   // The extension is "app" and the type code "fold": a folder so named, or a file whose code says so.

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <limits>
 
+#include "platform/system/FolderAnchor.h"
 #include "platform/system/Scheduler.h"
 
 namespace platform {
@@ -28,12 +29,12 @@ class OpenFile {
   // opened), for a file it cannot open and for one larger than maxBytes. found, when given, tells whether
   // anything at all was there.
   static std::shared_ptr<OpenFile> Open(const FolderItem& item, qint64 maxBytes, bool* found = nullptr) {
-    const QByteArray& path = item.NativeBytes();
+    const AnchoredPath at(item.NativeBytes());
     struct stat st {};
-    const bool there = ::stat(path.constData(), &st) == 0;
+    const bool there = ::fstatat(at.folder, at.path, &st, 0) == 0;
     if (found) *found = there;
     if (!there || !S_ISREG(st.st_mode)) return nullptr;
-    const int fd = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    const int fd = ::openat(at.folder, at.path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) return nullptr;
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > maxBytes) {
       ::close(fd);
