@@ -3,6 +3,7 @@
 #include "mainwindow/Window1.h"
 #include "mainwindow/Window1Texts.h"
 #include "platform/system/CurrentListing.h"
+#include "platform/system/FolderAnchor.h"
 #include "platform/system/NameCase.h"
 #include "platform/system/Scheduler.h"
 #include "platform/system/SpecialFolders.h"
@@ -41,6 +42,9 @@ QString Thread1::GetItemApp2(const platform::FolderItem& folder, const QString& 
   // The count of each pass is the folder's at that moment: a package added or removed during the lookup is
   // seen by its next pass, and a folder that did not change is not read again.
   platform::CurrentListing children(folder);
+  // Each child's questions go to the folder held open here, not down the whole path from "/" again.
+  const platform::OpenFolder open(folder.NativeBytes());
+  const platform::ScopedFolderAnchor anchor(open.fd, folder.NativeBytes());
   for (int index = 1; index <= children.Count(); ++index) {
     PollStop(kKillAuto);
     const auto child = children.ChildAt(index);

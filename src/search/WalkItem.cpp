@@ -18,17 +18,6 @@ namespace search {
 
 namespace {
 
-// The number of getxattrat, the same on every architecture that has it (Linux 6.13 and later).
-constexpr long kGetxattrat = 464;
-
-struct XattrArgs {
-  std::uint64_t value;
-  std::uint32_t size;
-  std::uint32_t flags;
-};
-
-std::atomic<bool> gUseGetxattrat{true};
-
 bool IsAsciiCaseEqual(QByteArrayView bytes, const char* lower) {
   const std::size_t length = std::strlen(lower);
   if (static_cast<std::size_t>(bytes.size()) != length) return false;
@@ -43,46 +32,6 @@ bool IsAsciiCaseEqual(QByteArrayView bytes, const char* lower) {
 bool AllZero(const unsigned char* bytes) { return bytes[0] == 0 && bytes[1] == 0 && bytes[2] == 0 && bytes[3] == 0; }
 
 }  // namespace
-
-XattrResult ReadFinderInfoAt(int folderFd, const char* name, const QByteArray& path, bool follow,
-                             std::array<unsigned char, 32>& info) {
-  ssize_t got = -1;
-  bool done = false;
-  if (folderFd >= 0 && gUseGetxattrat.load(std::memory_order_relaxed)) {
-    XattrArgs args{reinterpret_cast<std::uintptr_t>(info.data()), static_cast<std::uint32_t>(info.size()), 0};
-    got = ::syscall(kGetxattrat, folderFd, name, follow ? 0 : AT_SYMLINK_NOFOLLOW, platform::kFinderInfoAttribute,
-                    &args, sizeof args);
-    if (got >= 0 || errno != ENOSYS) {
-      done = true;
-    } else {
-      gUseGetxattrat.store(false, std::memory_order_relaxed);
-    }
-  }
-  if (!done) {
-    // Without the relative call, a path too long for the system is reached through the open folder.
-    QByteArray viaFolder;
-    const char* where = path.constData();
-    if (path.size() >= PATH_MAX && folderFd >= 0) {
-      viaFolder = "/proc/self/fd/" + QByteArray::number(folderFd) + '/' + name;
-      where = viaFolder.constData();
-    }
-    got = follow ? ::getxattr(where, platform::kFinderInfoAttribute, info.data(), info.size())
-                 : ::lgetxattr(where, platform::kFinderInfoAttribute, info.data(), info.size());
-  }
-  if (got >= 0) return {XattrStatus::Read, static_cast<int>(got)};
-  switch (errno) {
-    case ENOENT:
-    case ENOTDIR:
-    case ELOOP:
-    case ENAMETOOLONG:
-      return {XattrStatus::Gone, 0};
-    default:
-      // No attribute, no support for attributes, or no right to read them: the item has no codes.
-      return {XattrStatus::None, 0};
-  }
-}
-
-void SetGetxattratForTesting(bool use) { gUseGetxattrat.store(use); }
 
 std::optional<WalkItem> WalkItem::Describe(const platform::FolderItem& item) {
   struct stat st {};

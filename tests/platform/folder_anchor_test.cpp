@@ -7,6 +7,7 @@
 
 #include <QFile>
 
+#include "platform/system/FinderInfo.h"
 #include "platform/system/FolderAnchor.h"
 #include "platform/system/FolderItem.h"
 #include "platform/system/Streams.h"
@@ -48,6 +49,24 @@ TEST(FolderAnchorTest, PathsInsideTheAnchoredFolderAreAskedOfTheOpenFolder) {
   }
   EXPECT_EQ(Head(tree.Path(QStringLiteral("a/file"))), QByteArray("in a"));
   ::close(fd);
+}
+
+TEST(FolderAnchorTest, AnItemsStatusAndFinderInfoAreAskedOfTheOpenFolder) {
+  const TempTree tree;
+  tree.Folder(QStringLiteral("a"));
+  const QString only = tree.File(QStringLiteral("b/doc"), "");
+  if (!platform::WriteFinderInfo(QFile::encodeName(only), "TEXT", "qZw1")) GTEST_SKIP() << "no extended attributes";
+  const platform::OpenFolder open(QFile::encodeName(tree.Path(QStringLiteral("b"))));
+  ASSERT_GE(open.fd, 0);
+  const auto item = [&] { return *platform::FolderItem::FromNativePath(tree.Path(QStringLiteral("a/doc"))); };
+  {
+    const QByteArray folder = QFile::encodeName(tree.Path(QStringLiteral("a")));
+    const platform::ScopedFolderAnchor anchor(open.fd, folder);
+    EXPECT_TRUE(item().Exists());
+    EXPECT_EQ(platform::ReadFinderInfo(item()).creator, QStringLiteral("qZw1"));
+  }
+  EXPECT_FALSE(item().Exists());
+  EXPECT_EQ(platform::ReadFinderInfo(item()).creator, QString());
 }
 
 TEST(FolderAnchorTest, TheRootAnchorsEveryAbsolutePathAndAnAnchorWithoutAFolderChangesNothing) {

@@ -1,6 +1,7 @@
 #include "platform/system/FolderAnchor.h"
 
 #include <fcntl.h>
+#include <unistd.h>
 
 namespace platform {
 
@@ -17,6 +18,12 @@ ScopedFolderAnchor::ScopedFolderAnchor(int folderFd, QByteArrayView folderPath)
 
 ScopedFolderAnchor::~ScopedFolderAnchor() {
   if (gAnchor == this) gAnchor = outer_;
+}
+
+OpenFolder::OpenFolder(const QByteArray& path) : fd(::open(path.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC)) {}
+
+OpenFolder::~OpenFolder() {
+  if (fd >= 0) ::close(fd);
 }
 
 AnchoredPath::AnchoredPath(const QByteArray& fullPath) : folder(AT_FDCWD), path(fullPath.constData()) {

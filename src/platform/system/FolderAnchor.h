@@ -6,10 +6,10 @@
 namespace platform {
 
 // A folder held open by the caller, with the path it was opened by. While an anchor lives on a thread, the file
-// reads of this layer that name an item inside that folder by its path (Streams) ask the open folder for the
-// rest of the path instead: the same item, without the system walking the whole path down from "/" again for
-// each question. Nothing is kept beyond the anchor's life, and every question still goes to the system. The
-// caller keeps the folder open, and its path unchanged, for the anchor's life. Anchors nest; the innermost one
+// reads of this layer that name an item inside that folder by its path (Streams, an item's status and FinderInfo) ask
+// the open folder for the rest of the path instead: the same item, without the system walking the whole path down from
+// "/" again for each question. Nothing is kept beyond the anchor's life, and every question still goes to the system.
+// The caller keeps the folder open, and its path unchanged, for the anchor's life. Anchors nest; the innermost one
 // counts.
 class ScopedFolderAnchor {
  public:
@@ -24,6 +24,16 @@ class ScopedFolderAnchor {
   QByteArrayView path_;
   const ScopedFolderAnchor* outer_;
   friend struct AnchoredPath;
+};
+
+// A folder opened for an anchor for as long as this lives; fd is -1 when it cannot be opened, and then every
+// question goes by its path as before.
+struct OpenFolder {
+  explicit OpenFolder(const QByteArray& path);
+  ~OpenFolder();
+  OpenFolder(const OpenFolder&) = delete;
+  OpenFolder& operator=(const OpenFolder&) = delete;
+  int fd;
 };
 
 // Where to ask the system for a path: relative to the anchor's folder when the path lies inside it, else the

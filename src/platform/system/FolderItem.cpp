@@ -13,7 +13,9 @@
 #include <cstring>
 
 #include "platform/system/FinderInfo.h"
+#include "platform/system/FolderAnchor.h"
 #include "platform/system/NameCase.h"
+#include "platform/system/XattrAt.h"
 
 namespace platform {
 
@@ -88,7 +90,8 @@ QByteArray Join(const QByteArray& folder, QByteArrayView name) {
 detail::ItemStatus StatusOf(const QByteArray& path) {
   struct stat st {};
   detail::ItemStatus status;
-  if (::fstatat(AT_FDCWD, path.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) return status;
+  const AnchoredPath at(path);
+  if (::fstatat(at.folder, at.path, &st, AT_SYMLINK_NOFOLLOW) != 0) return status;
   status.exists = true;
   status.mode = st.st_mode;
   status.device = st.st_dev;
@@ -100,9 +103,10 @@ detail::ItemStatus StatusOf(const QByteArray& path) {
 FolderItem::RawFinderInfo FinderInfoOf(const QByteArray& path) {
   FolderItem::RawFinderInfo info;
   std::array<unsigned char, 32> raw{};
-  const ssize_t got = ::lgetxattr(path.constData(), kFinderInfoAttribute, raw.data(), raw.size());
-  if (got > 0) {
-    info.length = static_cast<int>(std::min<ssize_t>(got, static_cast<ssize_t>(info.bytes.size())));
+  const AnchoredPath at(path);
+  const XattrResult got = ReadFinderInfoAt(at.folder == AT_FDCWD ? -1 : at.folder, at.path, path, false, raw);
+  if (got.status == XattrStatus::Read && got.length > 0) {
+    info.length = std::min(got.length, static_cast<int>(info.bytes.size()));
     std::copy_n(raw.begin(), info.length, info.bytes.begin());
   }
   return info;
