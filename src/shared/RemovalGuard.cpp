@@ -378,9 +378,11 @@ std::optional<QByteArray> RemovalGuard::Resolved(const QByteArray& path) const {
       resolved.truncate(resolved.lastIndexOf('/'));
       continue;
     }
+    // A folder on the way is opened at once; only what will not open as one is looked at further.
+    const int next = pending.isEmpty() ? -1 : OpenAt(folder.Get(), name.constData());
     struct stat st {};
-    if (::fstatat(folder.Get(), name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) return std::nullopt;
-    if (S_ISLNK(st.st_mode)) {
+    if (next < 0 && ::fstatat(folder.Get(), name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) return std::nullopt;
+    if (next < 0 && S_ISLNK(st.st_mode)) {
       char target[PATH_MAX];
       const ssize_t n = ::readlinkat(folder.Get(), name.constData(), target, sizeof target);
       if (++links > kMaxLinks || n <= 0 || n >= static_cast<ssize_t>(sizeof target)) return std::nullopt;
@@ -392,9 +394,9 @@ std::optional<QByteArray> RemovalGuard::Resolved(const QByteArray& path) const {
       continue;
     }
     resolved += '/' + name;
-    if (resolved.size() >= PATH_MAX) return std::nullopt;
     // Only a folder has names below it.
-    if (!pending.isEmpty() && (!S_ISDIR(st.st_mode) || !folder.MoveTo(OpenAt(folder.Get(), name.constData())))) {
+    if (resolved.size() >= PATH_MAX || (!pending.isEmpty() && !folder.MoveTo(next))) {
+      if (next >= 0 && folder.Get() != next) ::close(next);
       return std::nullopt;
     }
   }

@@ -177,6 +177,7 @@ std::optional<QByteArray> ShellWord(QByteArrayView text, qsizetype& i, Reading& 
 }
 
 bool IsSeparator(char c) { return c == ';' || c == '&' || c == '|' || c == '\n'; }
+bool IsRedirection(char c) { return c == '<' || c == '>'; }
 
 // The text as the shell runs it: commands of assignments ("export" before them) and ":" with its words, apart
 // by ";", "&", "|" or a line's end, up to a comment or anything else on a line. The shell drops NUL bytes as it
@@ -201,17 +202,33 @@ void ReadAsShell(QByteArrayView text, Reading& reading) {
       ++i;
       continue;
     }
-    if (script[i] == ':' && (i + 1 >= n || IsBlank(script[i + 1]) || IsSeparator(script[i + 1]))) {
+    if (script[i] == ':' &&
+        (i + 1 >= n || IsBlank(script[i + 1]) || IsSeparator(script[i + 1]) || IsRedirection(script[i + 1]))) {
       // ":" does nothing with its words, which the shell reads all the same.
       ++i;
       while (true) {
         skipBlanks();
         if (i >= n || IsSeparator(script[i])) break;
-        if (script[i] == '#' || !ShellWord(script, i, reading, false)) {
+        if (IsRedirection(script[i])) {
+          // A redirection's file is read as one more word.
+          ++i;
+          continue;
+        }
+        // A parenthesis is nothing this reading follows.
+        const qsizetype before = i;
+        if (script[i] == '#' || !ShellWord(script, i, reading, false) || i == before) {
           skipLine();
           break;
         }
       }
+      continue;
+    }
+    if (IsRedirection(script[i])) {
+      // A redirection of the command before: its file's name is passed over.
+      while (i < n && IsRedirection(script[i])) ++i;
+      skipBlanks();
+      const qsizetype before = i;
+      if (!ShellWord(script, i, reading, false) || i == before) skipLine();
       continue;
     }
     if (!IsNameStart(script[i])) {

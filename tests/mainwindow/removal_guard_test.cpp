@@ -196,11 +196,12 @@ TEST_F(RemovalGuardTest, UserFoldersAreReadAsEveryReaderReadsThem) {
       {"BASE=\"$HOME/data\"\nXDG_MUSIC_DIR=\"$BASE/music\"\n", "data/music"},
       {"XDG_PROJECTS_DIR=\"$HOME/Projects\"\n", "Projects"},
       // The shell's: NUL bytes dropped, a line joined by a backslash, quotes over two lines (which xdg-user-dir
-      // prints with a blank), ":" and ";" before the assignment.
+      // prints with a blank), ":", ";" and redirections before the assignment.
       {QByteArray("XDG_MUSIC_DIR=\"$HOME/Mu\0sik\"\n", 29), "Musik"},
       {"XDG_PICTURES_DIR=\"$HOME/Bil\\\nder\"\n", "Bilder"},
       {"XDG_TEMPLATES_DIR=\"$HOME/Vor\nlagen\"\n", "Vor lagen"},
       {": ; XDG_DOWNLOAD_DIR=\"$HOME/落とし物\"\n", "落とし物"},
+      {": >/dev/null; A=1 </dev/null; XDG_PUBLICSHARE_DIR=\"$HOME/共有\"\n", "共有"},
       // Qt's: a byte order mark, and the encoding it names.
       {"\xEF\xBB\xBFXDG_DESKTOP_DIR=$HOME/卓上\n", "卓上"},
       {QByteArray(reinterpret_cast<const char*>(u"\uFEFFXDG_VIDEOS_DIR=$HOME/Wide\n"), 27 * 2), "Wide"},
