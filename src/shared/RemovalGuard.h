@@ -27,8 +27,8 @@
 //  - for a user other than root, an item that the user does not own.
 // An item is judged at the path as given, where it lies (the folders above resolved: what a move takes, a
 // link as the link) and, when it is a link, where the link leads.
-// The places are read when the guard is made: the mount table, the user-dirs file and what Qt and GLib answer
-// change while the program runs, so a removal makes a guard for each item, right before it moves.
+// The places are read when the guard is made: the mount table and the user-dirs file change while the program
+// runs, so a removal makes a guard for each item, right before it moves.
 // A user-dirs file that is no regular file, is larger than any real one, or whose values outgrow a path cannot
 // be trusted to name the user's folders, which may lie anywhere: then nothing at all is let go.
 class RemovalGuard {
@@ -65,8 +65,11 @@ class RemovalGuard {
   // when the text cannot be trusted: longer than kMaxUserDirsBytes, or a value longer than a path can be.
   static std::optional<QList<QByteArray>> UserDirsFolders(QByteArrayView text, const std::vector<QByteArray>& homes);
   // What Qt and GLib themselves answer now for the user folders they know, for tests to hold the reading above
-  // against. They read the file whole and wait on a pipe for good, so the guard never asks them.
+  // against: Qt's eight, then GLib's, one for each of its folders (empty for none). They read the file whole and
+  // wait on a pipe for good, so the guard never asks them. GLib keeps a folder that it read before when the
+  // file no longer names one.
   static QList<QByteArray> LibraryUserFolders();
+  static constexpr qsizetype kQtUserFolders = 8;
   // A real user-dirs file holds a dozen lines.
   static constexpr qsizetype kMaxUserDirsBytes = platform::kMaxUserDirsBytes;
 

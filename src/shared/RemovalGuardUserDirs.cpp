@@ -113,6 +113,8 @@ void ReadAsGLib(QByteArrayView line, Reading& reading) {
   const QByteArrayView quoted = line.sliced(i + 1);
   const qsizetype end = quoted.lastIndexOf('"');
   if (end >= 0) AddUnderHome(quoted.first(end), reading);
+  // GLib reads the text as a string, which ends at a NUL byte; the line is read up to it as well.
+  if (const qsizetype nul = line.indexOf('\0'); nul >= 0) ReadAsGLib(line.first(nul), reading);
 }
 
 // The shell's word that begins at `i`, up to a blank, a line's end or an operator outside quotes; `i` is left
@@ -410,9 +412,8 @@ QList<QByteArray> RemovalGuard::LibraryUserFolders() {
   const std::lock_guard<std::mutex> lock(glib);
   g_reload_user_special_dirs_cache();
   for (int directory = 0; directory < G_USER_N_DIRECTORIES; ++directory) {
-    if (const gchar* folder = g_get_user_special_dir(static_cast<GUserDirectory>(directory))) {
-      folders.push_back(QByteArray(folder));
-    }
+    const gchar* folder = g_get_user_special_dir(static_cast<GUserDirectory>(directory));
+    folders.push_back(folder != nullptr ? QByteArray(folder) : QByteArray());
   }
   return folders;
 }

@@ -544,4 +544,35 @@ TEST_F(RemovalAttackTest, AFailureInsideTheRemovalEndsItAsAStop) {
   }
 }
 
+// 中止 pressed while the worker judges an item takes effect within that judgement, which gives way at each name
+// it resolves: the item being judged stays, as does every one after it, and the one before it is in the Trash.
+TEST_F(RemovalAttackTest, AStopDuringAJudgementKeepsTheItemJudged) {
+  std::vector<std::pair<FolderItem, const char*>> items;
+  for (const char* name : {"One", "Two", "Three"}) {
+    tree_.File(QStringLiteral("home/Library/Preferences/") + QLatin1String(name) + QStringLiteral("/prefs"), "p");
+    items.emplace_back(HomeItem(QStringLiteral("Library/Preferences/") + QLatin1String(name)), "P");
+  }
+  window_test::FreshWindow window;
+  List(*window, [&](Thread1& t) { window_test::AppendGroup(*t.pWin1, QStringLiteral("Products"), items); });
+  // The places are read first on the main thread for all items, then on the worker before each: the third
+  // reading is Two's.
+  int readings = 0;
+  RemovalGuard::SetReadHookForTesting([&] {
+    if (++readings != 3) return;
+    platform::RunOnMainAndWait([&] {
+      QTest::mouseClick(toolbar_test::ViewOf(*window)->ButtonFor(toolbar_test::ItemNamed(*window, toolbar_test::kStop)),
+                        Qt::LeftButton);
+    });
+  });
+  Remove(*window);
+  RemovalGuard::SetReadHookForTesting(nullptr);
+  EXPECT_EQ(readings, 3);
+  EXPECT_EQ(window->StaticText1()->Text(), Window1Texts::kStopped);
+  EXPECT_EQ(window_test::TrashedPaths(), QStringList{items[0].first.NativePath()});
+  for (std::size_t i = 1; i < items.size(); ++i) {
+    EXPECT_TRUE(QFile::exists(items[i].first.NativePath() + QStringLiteral("/prefs"))) << i;
+  }
+  EXPECT_TRUE(dialogs_->Messages().empty());
+}
+
 }  // namespace
