@@ -1,8 +1,9 @@
 // Feeds arbitrary bytes as the user-dirs file that the removal guard reads for the user's own folders. What
 // the file says can add places to protect, never take one away: the root, the home folder, its standard
 // folders, the Trash and the system hierarchies stay covered whatever it holds. And every folder that a
-// reader of the file would take it to name (the guard's reading of GLib's, Qt's and the shell's ways, and Qt's
-// own answer) is covered: none is dropped on its way into the guard.
+// reader of the file would take it to name (the guard's reading of GLib's, Qt's and the shell's ways) is
+// covered, and so is what Qt and GLib themselves answer, which the guard never asks: none is dropped on its way
+// into the guard.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -50,13 +51,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (const auto admitted = guard.Admit(home + "/work/item")) Require(RemovalGuard::Holds(home, *admitted));
   const QByteArrayView text(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
   const auto folders = RemovalGuard::UserDirsFolders(text, {home});
-  // A file it cannot trust lets nothing in the home go, and is not handed to the libraries.
+  // A file it cannot trust lets nothing go, in the home or anywhere else.
   Require(folders.has_value() == guard.TrustsUserDirs());
   if (!folders) {
     Require(!guard.Admit(home + "/work/item"));
     return 0;
   }
   for (const QByteArray& folder : *folders) Require(guard.Covers(folder));
-  for (const QByteArray& folder : RemovalGuard::LibraryUserFolders()) Require(guard.Covers(folder));
+  // GLib keeps a folder it read from an earlier input when this one names none: only a folder that changed
+  // is this input's.
+  static QList<QByteArray> before;
+  const QList<QByteArray> library = RemovalGuard::LibraryUserFolders();
+  for (qsizetype i = 0; i < library.size(); ++i) {
+    const bool kept = i >= RemovalGuard::kQtUserFolders && before.size() == library.size() && before[i] == library[i];
+    if (!kept) Require(guard.Covers(library[i]));
+  }
+  before = library;
   return 0;
 }

@@ -40,8 +40,11 @@ void Thread2::MoveOne(const platform::Dictionary& record) {
   // nothing to report.
   const auto item = platform::FolderItem::FromNativeBytes(bytes);
   if (!item || !item->Exists()) return;
-  const RemovalGuard guard(RemovalGuard::Folders::Fresh);
+  // A stop takes effect within the judgement, which gives way as it goes: on a deep folder chain it may take a
+  // while.
+  const RemovalGuard guard(RemovalGuard::Folders::Fresh, [this] { return pWin1->pStopThread2; });
   const auto location = guard.Admit(bytes);
+  if (pWin1->pStopThread2) KillMyself();
   if (!location) {
     pWin1->NotMoved(path, guard.BarredByUserDirs(bytes) ? kRefusedUserDirs : kRefusedProtected);
     return;

@@ -44,7 +44,8 @@ QByteArray EntryBytes(const platform::Dictionary& entry) {
 
 const RemovalGuard& Window1::Guard() {
   if (!guard_) {
-    guard_ = std::make_shared<const RemovalGuard>();
+    // A stop ends the run: the guard gives up with it, and lets nothing more be listed.
+    guard_ = std::make_shared<const RemovalGuard>(RemovalGuard::Folders::Cached, [this] { return pStopThread1; });
     // Said once for the run, rather than once for every item of the home that is passed over.
     if (!guard_->TrustsUserDirs()) pHeldMsg += kUserDirsNotListed + QLatin1Char('\n');
   }

@@ -35,13 +35,13 @@ inline const QString kDelItemLocation = QStringLiteral("Location");
 inline const QString kRefusedProtected = QStringLiteral("保護された場所なので移動しません。");
 inline const QString kRefusedHolds = QStringLiteral("チェックされていない項目を含むので移動しません。");
 inline const QString kRefusedChanged = QStringLiteral("一覧に載せた後に場所が変わったので移動しません。");
-inline const QString kRefusedUserDirs = QStringLiteral(
-    "ユーザフォルダの設定ファイル（user-dirs.dirs）が通常のファイルでないか大きすぎて信頼できないので、"
-    "ホームフォルダ内の項目は移動しません。");
+// Why a user-dirs file is not trusted, as the removal's report and the collection's problem lines say it.
+inline const QString kUserDirsUntrusted = QStringLiteral(
+    "ユーザフォルダの設定ファイル（user-dirs.dirs）が信頼できない（通常のファイルでない、大きすぎる、"
+    "または値がパスの長さを超える）ので");
+inline const QString kRefusedUserDirs = kUserDirsUntrusted + QStringLiteral("移動しません。");
 // The same, once in a collection's problem lines.
-inline const QString kUserDirsNotListed = QStringLiteral(
-    "ユーザフォルダの設定ファイル（user-dirs.dirs）が通常のファイルでないか大きすぎて信頼できないので、"
-    "ホームフォルダ内の項目は一覧に載せません。");
+inline const QString kUserDirsNotListed = kUserDirsUntrusted + QStringLiteral("、項目を一覧に載せません。");
 // The document folders that a product's preference file names and that exist, but are not listed: after the
 // missing ones in the collection's problem dialog, under their own heading, each with why.
 inline const QString kHeldMessage =
@@ -49,8 +49,7 @@ inline const QString kHeldMessage =
 inline const QString kHeldProtected = QStringLiteral(
     "保護された場所（ホームフォルダ、書類やデスクトップなどのユーザフォルダ、"
     "システムフォルダ）なので一覧に載せません。");
-inline const QString kHeldUserDirs =
-    QStringLiteral("ユーザフォルダの設定ファイル（user-dirs.dirs）が信頼できないので一覧に載せません。");
+inline const QString kHeldUserDirs = kUserDirsUntrusted + QStringLiteral("一覧に載せません。");
 // A removal that an error ended: the item it was at, and every one it had not reached.
 inline QString RefusedAfterError(const QString& error) {
   return QStringLiteral("エラーが起きて移動を中止したので移動しません（%1）。").arg(error);

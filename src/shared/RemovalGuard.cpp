@@ -14,6 +14,7 @@
 
 #include "platform/system/Bundle.h"
 #include "platform/system/MountTable.h"
+#include "platform/system/Scheduler.h"
 #include "platform/system/SpecialFolders.h"
 #include "platform/system/Trash.h"
 
@@ -37,10 +38,43 @@ std::optional<QByteArray>& TestMountTable() {
   return path;
 }
 
-std::optional<QByteArray> Resolved(const QByteArray& path) {
-  char buffer[PATH_MAX];
-  if (::realpath(path.constData(), buffer) == nullptr) return std::nullopt;
-  return QByteArray(buffer);
+// The links that one path may pass through, as the system allows.
+constexpr int kMaxLinks = 40;
+
+// A folder held open for the walk below, closed when the walk moves on.
+class OpenFolder {
+ public:
+  explicit OpenFolder(int fd) : fd_(fd) {}
+  ~OpenFolder() { Close(); }
+  OpenFolder(const OpenFolder&) = delete;
+  OpenFolder& operator=(const OpenFolder&) = delete;
+  int Get() const { return fd_; }
+  bool Valid() const { return fd_ >= 0; }
+  // Takes the next folder's place; false when it could not be opened.
+  bool MoveTo(int next) {
+    Close();
+    fd_ = next;
+    return fd_ >= 0;
+  }
+
+ private:
+  void Close() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+  int fd_;
+};
+
+int OpenAt(int folder, const char* name) {
+  return ::openat(folder, name, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+}
+
+// Pushes the names of `path` so that the first is taken first.
+void PushNames(QList<QByteArray>& pending, const QByteArray& path) {
+  const QList<QByteArray> names = path.split('/');
+  for (auto name = names.crbegin(); name != names.crend(); ++name) {
+    if (!name->isEmpty() && *name != ".") pending.push_back(*name);
+  }
 }
 
 // "." and ".." folded by text, as a tool that takes the path apart by its names would read it.
@@ -195,7 +229,8 @@ void RemovalGuard::AddPlace(std::vector<QByteArray>& list, const std::optional<p
   if (place) AddPlace(list, place->NativeBytes());
 }
 
-RemovalGuard::RemovalGuard(Folders folders) : folders_(folders), user_(TestUser().value_or(::getuid())) {
+RemovalGuard::RemovalGuard(Folders folders, std::function<bool()> stopped)
+    : folders_(folders), user_(TestUser().value_or(::getuid())), stopped_(std::move(stopped)) {
   if (ReadHook()) ReadHook()();
   using platform::SpecialFolderKind;
   places_.push_back("/");
@@ -208,8 +243,7 @@ RemovalGuard::RemovalGuard(Folders folders) : folders_(folders), user_(TestUser(
                           SpecialFolderKind::ApplicationSupport, SpecialFolderKind::Temporary}) {
     AddPlace(places_, platform::SpecialFolder(kind));
   }
-  // Qt reads the documents folder from the user-dirs file, whole and waiting on a pipe: only from one that can
-  // be trusted. Without it nothing in the home goes anyway.
+  // The documents folder is read from a user-dirs file that can be trusted; without one nothing goes anyway.
   if (userDirsTrusted_) AddPlace(places_, platform::SpecialFolder(SpecialFolderKind::Documents));
   for (const QByteArray& home : std::vector<QByteArray>(homes_)) {
     AddPlace(places_, home);
@@ -263,21 +297,15 @@ bool RemovalGuard::Covers(const platform::FolderItem& item) const { return Cover
 
 bool RemovalGuard::Covers(const QByteArray& path) const { return !Admit(path); }
 
+// A user-dirs file that cannot be trusted may name any folder, in the home or anywhere else, and the desktop's
+// readers still take it: nothing is let go while it stands.
 std::optional<QByteArray> RemovalGuard::Admit(const QByteArray& path) const {
-  auto location = Judge(path);
-  if (location && UnsaidByUserDirs(path, *location)) return std::nullopt;
-  return location;
+  if (!userDirsTrusted_) return std::nullopt;
+  return Judge(path);
 }
 
 bool RemovalGuard::BarredByUserDirs(const QByteArray& path) const {
-  if (userDirsTrusted_) return false;
-  const auto location = Judge(path);
-  return location && UnsaidByUserDirs(path, *location);
-}
-
-// What an untrusted user-dirs file does not say may be any folder in the home.
-bool RemovalGuard::UnsaidByUserDirs(const QByteArray& path, const QByteArray& location) const {
-  return !userDirsTrusted_ && (InsideHome(FoldedByText(path)) || InsideHome(location));
+  return !userDirsTrusted_ && Judge(path).has_value();
 }
 
 std::optional<QByteArray> RemovalGuard::Judge(const QByteArray& path) const {
@@ -325,6 +353,55 @@ std::optional<QByteArray> RemovalGuard::Location(QByteArray path) const {
   const auto folder = ResolvedFolder(slash == 0 ? QByteArray("/") : path.left(slash));
   if (!folder) return std::nullopt;
   return *folder == "/" ? "/" + name : *folder + "/" + name;
+}
+
+// The path with every link on it followed, as the system walks it, but one name at a time from the folder the
+// walk has reached: a path costs what its names cost, however deep, and at most two folders are open at once.
+// The walk gives way at each name, and gives up for good once the guard's owner has stopped.
+std::optional<QByteArray> RemovalGuard::Resolved(const QByteArray& path) const {
+  if (!path.startsWith('/') || path.contains('\0') || abandoned_) return std::nullopt;
+  QList<QByteArray> pending;
+  PushNames(pending, path);
+  QByteArray resolved;  // without its last "/": empty for the root
+  OpenFolder folder(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+  int links = 0;
+  while (folder.Valid() && !pending.isEmpty()) {
+    platform::Yield();
+    if (stopped_ && stopped_()) {
+      abandoned_ = true;
+      return std::nullopt;
+    }
+    const QByteArray name = pending.takeLast();
+    if (name == "..") {
+      if (resolved.isEmpty()) continue;
+      if (!folder.MoveTo(OpenAt(folder.Get(), ".."))) return std::nullopt;
+      resolved.truncate(resolved.lastIndexOf('/'));
+      continue;
+    }
+    // A folder on the way is opened at once; only what will not open as one is looked at further.
+    const int next = pending.isEmpty() ? -1 : OpenAt(folder.Get(), name.constData());
+    struct stat st {};
+    if (next < 0 && ::fstatat(folder.Get(), name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) return std::nullopt;
+    if (next < 0 && S_ISLNK(st.st_mode)) {
+      char target[PATH_MAX];
+      const ssize_t n = ::readlinkat(folder.Get(), name.constData(), target, sizeof target);
+      if (++links > kMaxLinks || n <= 0 || n >= static_cast<ssize_t>(sizeof target)) return std::nullopt;
+      if (target[0] == '/') {
+        if (!folder.MoveTo(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC))) return std::nullopt;
+        resolved.clear();
+      }
+      PushNames(pending, QByteArray(target, n));
+      continue;
+    }
+    resolved += '/' + name;
+    // Only a folder has names below it.
+    if (resolved.size() >= PATH_MAX || (!pending.isEmpty() && !folder.MoveTo(next))) {
+      if (next >= 0 && folder.Get() != next) ::close(next);
+      return std::nullopt;
+    }
+  }
+  if (!folder.Valid()) return std::nullopt;
+  return resolved.isEmpty() ? QByteArray("/") : resolved;
 }
 
 std::optional<QByteArray> RemovalGuard::ResolvedFolder(const QByteArray& folder) const {

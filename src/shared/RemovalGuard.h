@@ -27,16 +27,18 @@
 //  - for a user other than root, an item that the user does not own.
 // An item is judged at the path as given, where it lies (the folders above resolved: what a move takes, a
 // link as the link) and, when it is a link, where the link leads.
-// The places are read when the guard is made: the mount table, the user-dirs file and what Qt and GLib answer
-// change while the program runs, so a removal makes a guard for each item, right before it moves.
+// The places are read when the guard is made: the mount table and the user-dirs file change while the program
+// runs, so a removal makes a guard for each item, right before it moves.
 // A user-dirs file that is no regular file, is larger than any real one, or whose values outgrow a path cannot
-// be trusted to name the user's folders: then nothing inside the home folder is let go.
+// be trusted to name the user's folders, which may lie anywhere: then nothing at all is let go.
 class RemovalGuard {
  public:
   // A listing pass judges thousands of items from a few folders, and may keep what it resolved of them; a
   // removal judges each item afresh right before it moves.
   enum class Folders { Cached, Fresh };
-  explicit RemovalGuard(Folders folders = Folders::Cached);
+  // The guard gives way at each name of each path it resolves; once `stopped` answers true it gives up for good,
+  // and covers every path.
+  explicit RemovalGuard(Folders folders = Folders::Cached, std::function<bool()> stopped = {});
 
   bool Covers(const platform::FolderItem& item) const;
   // Any path at all: one that is not absolute, or whose location cannot be resolved, is covered.
@@ -45,8 +47,7 @@ class RemovalGuard {
   std::optional<QByteArray> Admit(const QByteArray& path) const;
   // Where the item named by an absolute path lies: the folders above it resolved, the item itself not.
   std::optional<QByteArray> Location(QByteArray path) const;
-  // Whether the guard covers the path only because it lies in the home folder and the user-dirs file cannot
-  // be trusted.
+  // Whether the guard covers the path only because the user-dirs file cannot be trusted, wherever it lies.
   bool BarredByUserDirs(const QByteArray& path) const;
   bool TrustsUserDirs() const { return userDirsTrusted_; }
   // Where an item that stays lies and, when it is a link, where it leads: a folder that holds either would
@@ -63,9 +64,12 @@ class RemovalGuard {
   // it) would take the text to name, for a home folder known as any of `homes`; some may be relative. None
   // when the text cannot be trusted: longer than kMaxUserDirsBytes, or a value longer than a path can be.
   static std::optional<QList<QByteArray>> UserDirsFolders(QByteArrayView text, const std::vector<QByteArray>& homes);
-  // What Qt and GLib themselves answer now for the user folders they know. They read the file whole and
-  // block on a pipe, so they are asked only about a file that can be trusted.
+  // What Qt and GLib themselves answer now for the user folders they know, for tests to hold the reading above
+  // against: Qt's eight, then GLib's, one for each of its folders (empty for none). They read the file whole and
+  // wait on a pipe for good, so the guard never asks them. GLib keeps a folder that it read before when the
+  // file no longer names one.
   static QList<QByteArray> LibraryUserFolders();
+  static constexpr qsizetype kQtUserFolders = 8;
   // A real user-dirs file holds a dozen lines.
   static constexpr qsizetype kMaxUserDirsBytes = platform::kMaxUserDirsBytes;
 
@@ -81,13 +85,12 @@ class RemovalGuard {
     bool trusted = true;
     QList<QByteArray> folders;
   };
-  // The folders that the user-dirs files at `paths` name to any of their readers, this one and the libraries.
+  // The folders that the user-dirs files at `paths` name to any of their readers.
   // What was read of a file is kept while the file stays the same one, unchanged.
   static UserDirsReading ReadUserDirs(const std::vector<QByteArray>& paths, const std::vector<QByteArray>& homes);
   // The judgement as if the user-dirs file were trusted.
   std::optional<QByteArray> Judge(const QByteArray& path) const;
-  // Whether an admitted item lies where an untrusted user-dirs file could name a user folder.
-  bool UnsaidByUserDirs(const QByteArray& path, const QByteArray& location) const;
+  std::optional<QByteArray> Resolved(const QByteArray& path) const;
   std::optional<QByteArray> ResolvedFolder(const QByteArray& folder) const;
   bool CoversLocation(const QByteArray& location) const;
   bool InSystemHierarchy(const QByteArray& location) const;
@@ -107,6 +110,8 @@ class RemovalGuard {
   std::vector<QByteArray> homes_;      // the home folder as given and resolved
   QByteArray removableVolumes_;        // /run/media/<user>
   bool userDirsTrusted_ = true;
+  std::function<bool()> stopped_;
+  mutable bool abandoned_ = false;
   mutable QHash<QByteArray, QByteArray> resolvedFolders_;
   QHash<QByteArray, std::optional<QByteArray>> placeFolders_;  // while the places are read
 };

@@ -2,17 +2,18 @@
 // takes the file its own way, and a line that any one of them takes names a folder of the user's:
 //  - GLib (file managers and most applications): blanks around "=", the value in double quotes up to the
 //    line's last quote, so that a comment may follow; "$HOME" at its start; no escapes;
-//  - Qt: "XDG_<name>_DIR=" at the very start of the line, then the rest of the line with its outer double
-//    quotes taken off when both are there; "$HOME" at its start;
+//  - Qt: the text decoded as Qt decodes it (a byte order mark may name its encoding), "XDG_<name>_DIR=" at
+//    the very start of a line, then the rest of the line with its outer double quotes taken off when both are
+//    there; "$HOME" at its start;
 //  - xdg-user-dir, which has the shell source the file: the line's assignments as the shell reads them, with
 //    quotes, escapes, comments, "~" and variables ($HOME, ${HOME}, the environment's, the file's own), and
 //    what it prints, the value's words joined by one blank.
-// Qt and GLib are asked as well, which also covers what their reading knows and this one does not.
 // The shell's own forms beyond these (readonly, ${X:-...}, globs, if, "." of another file, $(...)) are not
 // followed: a line that uses one names no folder here.
 // A file that is no regular file, is larger than any real one, or whose values grow past a path's length
-// cannot be trusted to name the user's folders; such a file is not read further, nor handed to the
-// libraries, which read a file whole and wait on a pipe for good.
+// cannot be trusted to name the user's folders; such a file is not read further. The libraries themselves are
+// never asked here: they read the file whole and would wait for good on a pipe put in its place, on whichever
+// thread asked.
 
 #include <errno.h>
 #include <fcntl.h>
@@ -112,66 +113,64 @@ void ReadAsGLib(QByteArrayView line, Reading& reading) {
   const QByteArrayView quoted = line.sliced(i + 1);
   const qsizetype end = quoted.lastIndexOf('"');
   if (end >= 0) AddUnderHome(quoted.first(end), reading);
+  // GLib reads the text as a string, which ends at a NUL byte; the line is read up to it as well.
+  if (const qsizetype nul = line.indexOf('\0'); nul >= 0) ReadAsGLib(line.first(nul), reading);
 }
 
-void ReadAsQt(QByteArrayView line, Reading& reading) {
-  // A line is read without its "\r\n", and its name runs up to its last "_DIR=".
-  if (line.endsWith('\r')) line.chop(1);
-  const qsizetype equals = line.lastIndexOf("_DIR=");
-  if (!line.startsWith("XDG_") || equals < 4) return;
-  QByteArrayView value = line.sliced(equals + 5);
-  if (value.size() > 2 && value.front() == '"' && value.back() == '"') value = value.sliced(1, value.size() - 2);
-  AddUnderHome(value, reading);
-}
-
-// The shell's word that begins at `i`, up to a blank or an operator outside quotes; `i` is left after it.
-// None when the shell would have to run something for it ($(...), `...`), its quotes do not close, or it
-// grows longer than a path.
-std::optional<QByteArray> ShellWord(QByteArrayView line, qsizetype& i, Reading& reading) {
+// The shell's word that begins at `i`, up to a blank, a line's end or an operator outside quotes; `i` is left
+// after it. Quotes may run over lines, and a backslash before a line's end joins the lines. None when the
+// shell would have to run something for it ($(...), `...`), its quotes do not close, or it grows longer than a
+// path. A word that is only passed over (`keep` false) is not built, and may be of any length.
+std::optional<QByteArray> ShellWord(QByteArrayView text, qsizetype& i, Reading& reading, bool keep = true) {
   QByteArray word;
-  const qsizetype n = line.size();
-  const auto ends = [&](qsizetype at) { return at >= n || QByteArrayView(" \t;&|<>()").contains(line[at]); };
-  if (i < n && line[i] == '~' && (ends(i + 1) || line[i + 1] == '/')) {
-    word += reading.Variable("HOME");
+  const qsizetype n = text.size();
+  const auto ends = [&](qsizetype at) { return at >= n || QByteArrayView(" \t\n;&|<>()").contains(text[at]); };
+  const auto take = [&](QByteArrayView part) {
+    if (keep) word += part;
+  };
+  if (i < n && text[i] == '~' && (ends(i + 1) || text[i + 1] == '/')) {
+    if (keep) word += reading.Variable("HOME");
     ++i;
   }
   bool quoted = false;
   while (i < n && (quoted || !ends(i)) && reading.Fits(word.size())) {
-    const char c = line[i];
+    const char c = text[i];
     if (c == '`') return std::nullopt;
     if (c == '"') {
       quoted = !quoted;
       ++i;
+    } else if (c == '\\' && i + 1 < n && text[i + 1] == '\n') {
+      i += 2;
     } else if (c == '\\') {
       // Outside quotes it keeps any character as it is; inside, only these.
-      if (i + 1 < n && (!quoted || QByteArrayView("$`\"\\").contains(line[i + 1]))) ++i;
-      if (i < n) word += line[i];
+      if (i + 1 < n && (!quoted || QByteArrayView("$`\"\\").contains(text[i + 1]))) ++i;
+      if (i < n) take(text.sliced(i, 1));
       ++i;
     } else if (c == '\'' && !quoted) {
-      const qsizetype close = line.indexOf('\'', i + 1);
+      const qsizetype close = text.indexOf('\'', i + 1);
       if (close < 0) return std::nullopt;
-      word += line.sliced(i + 1, close - i - 1);
+      take(text.sliced(i + 1, close - i - 1));
       i = close + 1;
-    } else if (c == '$' && i + 1 < n && line[i + 1] == '{') {
-      const qsizetype close = line.indexOf('}', i + 2);
+    } else if (c == '$' && i + 1 < n && text[i + 1] == '{') {
+      const qsizetype close = text.indexOf('}', i + 2);
       if (close < 0) return std::nullopt;
-      const QByteArrayView name = line.sliced(i + 2, close - i - 2);
+      const QByteArrayView name = text.sliced(i + 2, close - i - 2);
       // "${NAME:-default}" and the like are not followed.
       if (name.isEmpty() || !IsNameStart(name.front()) ||
           !std::all_of(name.begin(), name.end(), [](char ch) { return IsNameChar(ch); })) {
         return std::nullopt;
       }
-      word += reading.Variable(name.toByteArray());
+      if (keep) word += reading.Variable(name.toByteArray());
       i = close + 1;
-    } else if (c == '$' && i + 1 < n && IsNameStart(line[i + 1])) {
+    } else if (c == '$' && i + 1 < n && IsNameStart(text[i + 1])) {
       qsizetype end = i + 1;
-      while (end < n && IsNameChar(line[end])) ++end;
-      word += reading.Variable(line.sliced(i + 1, end - i - 1).toByteArray());
+      while (end < n && IsNameChar(text[end])) ++end;
+      if (keep) word += reading.Variable(text.sliced(i + 1, end - i - 1).toByteArray());
       i = end;
-    } else if (c == '$' && i + 1 < n && QByteArrayView("(0123456789$?!#*@-").contains(line[i + 1])) {
+    } else if (c == '$' && i + 1 < n && QByteArrayView("(0123456789$?!#*@-").contains(text[i + 1])) {
       return std::nullopt;  // $(...), $1, $$ and the like
     } else {
-      word += c;
+      take(text.sliced(i, 1));
       ++i;
     }
   }
@@ -179,21 +178,79 @@ std::optional<QByteArray> ShellWord(QByteArrayView line, qsizetype& i, Reading& 
   return word;
 }
 
-// The line's commands of assignments ("export" before them, ";" between them) as the shell runs them, up to
-// a comment or anything else. Each assignment is noted for the lines after it.
-void ReadAsShell(QByteArrayView line, Reading& reading) {
+bool IsSeparator(char c) { return c == ';' || c == '&' || c == '|' || c == '\n'; }
+bool IsRedirection(char c) { return c == '<' || c == '>'; }
+
+// The text as the shell runs it: commands of assignments ("export" before them) and ":" with its words, apart
+// by ";", "&", "|" or a line's end, up to a comment or anything else on a line. The shell drops NUL bytes as it
+// reads. Each assignment is noted for the commands after it.
+void ReadAsShell(QByteArrayView text, Reading& reading) {
+  QByteArray script = text.toByteArray();
+  script.removeIf([](char c) { return c == '\0'; });
+  const qsizetype n = script.size();
   qsizetype i = 0;
-  while (true) {
-    while (i < line.size() && (IsBlank(line[i]) || line[i] == ';')) ++i;
-    if (i >= line.size() || !IsNameStart(line[i])) return;
+  const auto skipLine = [&] {
+    while (i < n && script[i] != '\n') ++i;
+  };
+  const auto skipBlanks = [&] {
+    while (i < n && (IsBlank(script[i]) || (script[i] == '\\' && i + 1 < n && script[i + 1] == '\n'))) {
+      i += IsBlank(script[i]) ? 1 : 2;
+    }
+  };
+  while (i < n && !reading.untrusted) {
+    skipBlanks();
+    if (i >= n) return;
+    if (IsSeparator(script[i])) {
+      ++i;
+      continue;
+    }
+    if (script[i] == ':' &&
+        (i + 1 >= n || IsBlank(script[i + 1]) || IsSeparator(script[i + 1]) || IsRedirection(script[i + 1]))) {
+      // ":" does nothing with its words, which the shell reads all the same.
+      ++i;
+      while (true) {
+        skipBlanks();
+        if (i >= n || IsSeparator(script[i])) break;
+        if (IsRedirection(script[i])) {
+          // A redirection's file is read as one more word.
+          ++i;
+          continue;
+        }
+        // A parenthesis is nothing this reading follows.
+        const qsizetype before = i;
+        if (script[i] == '#' || !ShellWord(script, i, reading, false) || i == before) {
+          skipLine();
+          break;
+        }
+      }
+      continue;
+    }
+    if (IsRedirection(script[i])) {
+      // A redirection of the command before: its file's name is passed over.
+      while (i < n && IsRedirection(script[i])) ++i;
+      skipBlanks();
+      const qsizetype before = i;
+      if (!ShellWord(script, i, reading, false) || i == before) skipLine();
+      continue;
+    }
+    if (!IsNameStart(script[i])) {
+      skipLine();
+      continue;
+    }
     const qsizetype start = i;
-    while (i < line.size() && IsNameChar(line[i])) ++i;
-    const QByteArrayView name = line.sliced(start, i - start);
-    if (name == "export" && i < line.size() && IsBlank(line[i])) continue;
-    if (i >= line.size() || line[i] != '=') return;
+    while (i < n && IsNameChar(script[i])) ++i;
+    const QByteArray name = script.sliced(start, i - start);
+    if (name == "export" && i < n && IsBlank(script[i])) continue;
+    if (i >= n || script[i] != '=') {
+      skipLine();
+      continue;
+    }
     ++i;
-    const auto value = ShellWord(line, i, reading);
-    if (!value) return;
+    const auto value = ShellWord(script, i, reading);
+    if (!value) {
+      skipLine();
+      continue;
+    }
     reading.Spend(value->size());
     if (IsUserFolderKey(name)) {
       reading.Add(*value);
@@ -201,7 +258,7 @@ void ReadAsShell(QByteArrayView line, Reading& reading) {
       reading.Add(value->simplified());
     }
     if (reading.untrusted) return;
-    reading.variables.insert(name.toByteArray(), *value);
+    reading.variables.insert(name, *value);
   }
 }
 
@@ -211,16 +268,19 @@ void ReadText(QByteArrayView text, Reading& reading) {
   while (start < text.size() && !reading.untrusted) {
     qsizetype end = text.indexOf('\n', start);
     if (end < 0) end = text.size();
-    const QByteArrayView line = text.sliced(start, end - start);
-    ReadAsGLib(line, reading);
-    ReadAsQt(line, reading);
-    ReadAsShell(line, reading);
+    ReadAsGLib(text.sliced(start, end - start), reading);
     start = end + 1;
+  }
+  if (!reading.untrusted) ReadAsShell(text, reading);
+  // Qt reads the text whole, in the encoding that a byte order mark may name.
+  if (!reading.untrusted) {
+    for (auto& [name, folder] : platform::UserDirsAsQt(text)) reading.Add(std::move(folder));
   }
 }
 
 // Which file a path names and how it stands; a file that is not there, or cannot be looked at, is no file
-// to its readers either.
+// to its readers either. The change time comes along: a write that keeps the size and puts the old
+// modification time back still moves it.
 struct FileState {
   bool present = false;
   bool regular = false;
@@ -228,15 +288,19 @@ struct FileState {
   ino_t inode = 0;
   off_t size = 0;
   timespec modified{};
+  timespec changed{};
 
   bool operator==(const FileState& other) const {
+    const auto same = [](const timespec& a, const timespec& b) {
+      return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+    };
     return present == other.present && regular == other.regular && device == other.device && inode == other.inode &&
-           size == other.size && modified.tv_sec == other.modified.tv_sec && modified.tv_nsec == other.modified.tv_nsec;
+           size == other.size && same(modified, other.modified) && same(changed, other.changed);
   }
 };
 
 FileState StateOf(const struct stat& st) {
-  return FileState{true, S_ISREG(st.st_mode), st.st_dev, st.st_ino, st.st_size, st.st_mtim};
+  return FileState{true, S_ISREG(st.st_mode), st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
 }
 
 FileState StateAt(const QByteArray& path) {
@@ -244,12 +308,13 @@ FileState StateAt(const QByteArray& path) {
   return ::stat(path.constData(), &st) == 0 ? StateOf(st) : FileState{};
 }
 
-// A file changed twice within one tick of the file system's clock keeps its time, and one just changed may
-// change again unseen: what was read of it is kept only once it has stood for a while.
+// A file changed twice within one tick of the file system's clock keeps its times, and one just changed may
+// change again unseen: what was read of it is kept only once it has stood for a while. Any change moves the
+// change time, which no one can set back.
 bool HasSettled(const FileState& state) {
   timespec now{};
   ::clock_gettime(CLOCK_REALTIME, &now);
-  return state.modified.tv_sec + 2 < now.tv_sec;
+  return state.changed.tv_sec + 2 < now.tv_sec;
 }
 
 struct FileReading {
@@ -271,50 +336,23 @@ struct FileReading {
 FileReading ReadFile(const QByteArray& path, const FileState& state, const std::vector<QByteArray>& homes) {
   FileReading result{state, homes, {}, true, {}};
   if (!state.present) return result;
-  if (!state.regular || state.size > RemovalGuard::kMaxUserDirsBytes) {
-    result.trusted = false;
-    return result;
-  }
-  const int fd = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) {
-    // A file gone meanwhile, or one that no reader of the user's may read, names nothing.
-    result.trusted = errno == ENOENT || errno == EACCES;
-    return result;
-  }
-  QByteArray text;
   struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+  const auto text = platform::ReadUserDirsFile(path, &st);
+  if (!text) {
     result.trusted = false;
-  } else {
-    result.state = StateOf(st);
-    char buffer[16384];
-    while (text.size() <= RemovalGuard::kMaxUserDirsBytes) {
-      const ssize_t n = ::read(fd, buffer, sizeof buffer);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;
-      text.append(buffer, n);
-    }
+    return result;
   }
-  ::close(fd);
-  if (!result.trusted) return result;
+  if (st.st_ino != 0) result.state = StateOf(st);
   Reading reading{homes, {}, {}, {}};
-  ReadText(text, reading);
+  ReadText(*text, reading);
   result.trusted = !reading.untrusted;
   if (result.trusted) result.folders = std::move(reading.folders);
   result.environment = std::move(reading.environment);
   return result;
 }
 
-struct LibraryReading {
-  std::vector<FileState> files;
-  QByteArray config;
-  QByteArray home;
-  QList<QByteArray> folders;
-};
-
 std::mutex gReadingsMutex;
 QHash<QByteArray, FileReading> gFileReadings;
-std::optional<LibraryReading> gLibraryReading;
 
 }  // namespace
 
@@ -335,40 +373,28 @@ RemovalGuard::UserDirsReading RemovalGuard::ReadUserDirs(const std::vector<QByte
     const QByteArray glibFile = QByteArray(config) + "/user-dirs.dirs";
     if (std::find(files.begin(), files.end(), glibFile) == files.end()) files.push_back(glibFile);
   }
+  // GLib puts its own home before "$HOME", the one it found when first asked.
+  std::vector<QByteArray> readerHomes = homes;
+  if (const gchar* home = g_get_home_dir(); home != nullptr && home[0] == '/') {
+    if (std::find(homes.begin(), homes.end(), QByteArray(home)) == homes.end()) readerHomes.emplace_back(home);
+  }
   UserDirsReading result;
-  std::vector<FileState> states;
-  bool settled = true;
   const std::lock_guard<std::mutex> lock(gReadingsMutex);
   for (const QByteArray& path : files) {
     const FileState state = StateAt(path);
     const auto known = gFileReadings.constFind(path);
-    FileReading reading =
-        known != gFileReadings.cend() && known->StillHolds(state, homes) ? *known : ReadFile(path, state, homes);
-    const bool fileSettled = HasSettled(reading.state);
-    settled = settled && fileSettled;
-    if (fileSettled) {
+    FileReading reading = known != gFileReadings.cend() && known->StillHolds(state, readerHomes)
+                              ? *known
+                              : ReadFile(path, state, readerHomes);
+    if (HasSettled(reading.state)) {
       gFileReadings.insert(path, reading);
     } else {
       gFileReadings.remove(path);
     }
-    states.push_back(reading.state);
     result.trusted = result.trusted && reading.trusted;
     result.folders += reading.folders;
   }
   if (!result.trusted) return UserDirsReading{false, {}};
-  // The libraries read the same files, so their answers stand while the files and the environment they read
-  // do.
-  const QByteArray config = qgetenv("XDG_CONFIG_HOME");
-  const QByteArray home = qgetenv("HOME");
-  const bool same = gLibraryReading && gLibraryReading->files == states && gLibraryReading->config == config &&
-                    gLibraryReading->home == home;
-  const QList<QByteArray> library = same ? gLibraryReading->folders : LibraryUserFolders();
-  if (settled) {
-    gLibraryReading = LibraryReading{states, config, home, library};
-  } else {
-    gLibraryReading.reset();
-  }
-  result.folders += library;
   return result;
 }
 
@@ -386,9 +412,8 @@ QList<QByteArray> RemovalGuard::LibraryUserFolders() {
   const std::lock_guard<std::mutex> lock(glib);
   g_reload_user_special_dirs_cache();
   for (int directory = 0; directory < G_USER_N_DIRECTORIES; ++directory) {
-    if (const gchar* folder = g_get_user_special_dir(static_cast<GUserDirectory>(directory))) {
-      folders.push_back(QByteArray(folder));
-    }
+    const gchar* folder = g_get_user_special_dir(static_cast<GUserDirectory>(directory));
+    folders.push_back(folder != nullptr ? QByteArray(folder) : QByteArray());
   }
   return folders;
 }

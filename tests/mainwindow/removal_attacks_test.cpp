@@ -453,37 +453,40 @@ TEST_F(RemovalAttackTest, AFullTrashDiskMovesNothing) {
   }
 }
 
-// A user-dirs file that cannot be trusted (here forty lines of variables that double) may name any folder in
-// the home: none of the checked items there moves, each with that reason, while one outside the home goes as
-// ever; the file costs no more than its size on the way.
-TEST_F(RemovalAttackTest, AnUntrustedUserDirsFileKeepsEveryItemInTheHome) {
+// A user-dirs file that cannot be trusted (here one byte larger than any real one) may name any folder, in the
+// home or not, and the desktop's readers still take it: its last line names the documents folder outside the
+// home that a product's file stores. None of the checked items moves, each with that reason.
+TEST_F(RemovalAttackTest, AnUntrustedUserDirsFileKeepsEveryItem) {
   const FolderItem inside = HomeItem(QStringLiteral("Library/Preferences/Quillet"));
   tree_.File(QStringLiteral("home/Library/Preferences/Quillet/prefs"), "q");
-  tree_.File(QStringLiteral("elsewhere/Quillet Support/state"), "s");
-  const FolderItem outside = tree_.Item(QStringLiteral("elsewhere/Quillet Support"));
+  tree_.File(QStringLiteral("elsewhere/Docs/my thesis.txt"), "t");
+  const FolderItem docs = tree_.Item(QStringLiteral("elsewhere/Docs"));
   window_test::FreshWindow window;
   List(*window, [&](Thread1& t) {
-    window_test::AppendGroup(*t.pWin1, QStringLiteral("Quillet"), {{inside, "P"}, {outside, "AS"}});
+    window_test::AppendGroup(*t.pWin1, QStringLiteral("Quillet"), {{inside, "P"}, {docs, "DD"}});
   });
   ASSERT_EQ(window->Listbox1()->ListCount(), 3);
-  QByteArray doubling = "A0=\"$HOME/x\"\n";
-  for (int i = 1; i < 40; ++i) {
-    const QByteArray before = "$A" + QByteArray::number(i - 1);
-    doubling += "A" + QByteArray::number(i) + "=" + before + before + "\n";
-  }
-  tree_.File(QStringLiteral("home/.config/user-dirs.dirs"), doubling + "XDG_DOCUMENTS_DIR=\"$A39\"\n");
+  const QByteArray last = "XDG_DOCUMENTS_DIR=\"" + docs.NativeBytes() + "\"\n";
+  QByteArray file;
+  while (file.size() + last.size() <= RemovalGuard::kMaxUserDirsBytes) file += "# a comment\n";
+  file.chop(file.size() + last.size() - RemovalGuard::kMaxUserDirsBytes - 1);
+  file.back() = '\n';
+  tree_.File(QStringLiteral("home/.config/user-dirs.dirs"), file + last);
   Remove(*window);
-  EXPECT_EQ(window_test::TrashedPaths(), QStringList{outside.NativePath()});
+  EXPECT_TRUE(window_test::TrashedPaths().isEmpty());
   EXPECT_TRUE(QFile::exists(inside.NativePath() + QStringLiteral("/prefs")));
+  EXPECT_TRUE(QFile::exists(docs.NativePath() + QStringLiteral("/my thesis.txt")));
   ASSERT_EQ(dialogs_->Messages().size(), 1u);
-  EXPECT_TRUE(dialogs_->Messages().front().contains(Line(inside.NativePath(), Window1Texts::kRefusedUserDirs)))
-      << dialogs_->Messages().front().toStdString();
+  for (const FolderItem& item : {inside, docs}) {
+    EXPECT_TRUE(dialogs_->Messages().front().contains(Line(item.NativePath(), Window1Texts::kRefusedUserDirs)))
+        << dialogs_->Messages().front().toStdString();
+  }
   EXPECT_FALSE(window->StaticText1()->Visible());
 }
 
 // The collection asks the same guard: with a pipe in place of the user-dirs file it neither waits on the pipe
-// nor lists an item in the home, and its problem lines say why once.
-TEST_F(RemovalAttackTest, AnUntrustedUserDirsFileListsNothingInTheHome) {
+// nor lists any item, in the home or outside it, and its problem lines say why once.
+TEST_F(RemovalAttackTest, AnUntrustedUserDirsFileListsNothing) {
   const QString file = Home(QStringLiteral(".config/user-dirs.dirs"));
   QFile::remove(file);
   ASSERT_EQ(::mkfifo(QFile::encodeName(file).constData(), 0600), 0);
@@ -498,7 +501,7 @@ TEST_F(RemovalAttackTest, AnUntrustedUserDirsFileListsNothingInTheHome) {
                               {HomeItem(QStringLiteral("Library/Application Support/Quillet")), "AS"},
                               {outside, "AS"}});
   });
-  EXPECT_EQ(window->Listbox1()->ListCount(), 2);
+  EXPECT_EQ(window->Listbox1()->ListCount(), 0);
   const auto problems = dialogs_->EventsOf(platform::ScriptedDialogs::Kind::MessageDialog);
   ASSERT_EQ(problems.size(), 1u);
   EXPECT_EQ(problems.front().spec.explanation.count(Window1Texts::kUserDirsNotListed), 1);
@@ -539,6 +542,37 @@ TEST_F(RemovalAttackTest, AFailureInsideTheRemovalEndsItAsAStop) {
     }
     EXPECT_EQ(trashed.size(), failing == 1 ? 0 : 1);
   }
+}
+
+// 中止 pressed while the worker judges an item takes effect within that judgement, which gives way at each name
+// it resolves: the item being judged stays, as does every one after it, and the one before it is in the Trash.
+TEST_F(RemovalAttackTest, AStopDuringAJudgementKeepsTheItemJudged) {
+  std::vector<std::pair<FolderItem, const char*>> items;
+  for (const char* name : {"One", "Two", "Three"}) {
+    tree_.File(QStringLiteral("home/Library/Preferences/") + QLatin1String(name) + QStringLiteral("/prefs"), "p");
+    items.emplace_back(HomeItem(QStringLiteral("Library/Preferences/") + QLatin1String(name)), "P");
+  }
+  window_test::FreshWindow window;
+  List(*window, [&](Thread1& t) { window_test::AppendGroup(*t.pWin1, QStringLiteral("Products"), items); });
+  // The places are read first on the main thread for all items, then on the worker before each: the third
+  // reading is Two's.
+  int readings = 0;
+  RemovalGuard::SetReadHookForTesting([&] {
+    if (++readings != 3) return;
+    platform::RunOnMainAndWait([&] {
+      QTest::mouseClick(toolbar_test::ViewOf(*window)->ButtonFor(toolbar_test::ItemNamed(*window, toolbar_test::kStop)),
+                        Qt::LeftButton);
+    });
+  });
+  Remove(*window);
+  RemovalGuard::SetReadHookForTesting(nullptr);
+  EXPECT_EQ(readings, 3);
+  EXPECT_EQ(window->StaticText1()->Text(), Window1Texts::kStopped);
+  EXPECT_EQ(window_test::TrashedPaths(), QStringList{items[0].first.NativePath()});
+  for (std::size_t i = 1; i < items.size(); ++i) {
+    EXPECT_TRUE(QFile::exists(items[i].first.NativePath() + QStringLiteral("/prefs"))) << i;
+  }
+  EXPECT_TRUE(dialogs_->Messages().empty());
 }
 
 }  // namespace

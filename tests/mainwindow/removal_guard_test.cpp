@@ -4,18 +4,24 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
+#include <algorithm>
 #include <functional>
 #include <iterator>
+#include <optional>
 
 #include "WindowTestSupport.h"
 #include "shared/RemovalGuard.h"
 #include "support/TempTree.h"
+#include "support/Workers.h"
 
 namespace {
 
@@ -170,9 +176,9 @@ QList<QByteArray> FoldersTheReadersName() {
 }
 
 // Each reader takes the user-dirs file its own way, and a line that any one of them takes names a folder of the
-// user's: blanks around "=" and a comment after the quotes (GLib), an unquoted value (Qt), the shell's quotes,
-// escapes, variables and "~" (xdg-user-dir, which has the shell source the file). What the folder holds stays
-// the user's to give.
+// user's: blanks around "=" and a comment after the quotes (GLib), an unquoted value and the text's encoding
+// (Qt), the shell's quotes, escapes, variables, "~" and line joins (xdg-user-dir, which has the shell source the
+// file). What the folder holds stays the user's to give.
 TEST_F(RemovalGuardTest, UserFoldersAreReadAsEveryReaderReadsThem) {
   const struct {
     QByteArray lines;
@@ -189,8 +195,27 @@ TEST_F(RemovalGuardTest, UserFoldersAreReadAsEveryReaderReadsThem) {
       {"XDG_DESKTOP_DIR=\"$HOME/机\"\r\n", "机"},
       {"BASE=\"$HOME/data\"\nXDG_MUSIC_DIR=\"$BASE/music\"\n", "data/music"},
       {"XDG_PROJECTS_DIR=\"$HOME/Projects\"\n", "Projects"},
+      // The shell's: NUL bytes dropped, a line joined by a backslash, quotes over two lines (which xdg-user-dir
+      // prints with a blank), ":", ";" and redirections before the assignment.
+      {QByteArray("XDG_MUSIC_DIR=\"$HOME/Mu\0sik\"\n", 29), "Musik"},
+      {"XDG_PICTURES_DIR=\"$HOME/Bil\\\nder\"\n", "Bilder"},
+      {"XDG_TEMPLATES_DIR=\"$HOME/Vor\nlagen\"\n", "Vor lagen"},
+      {": ; XDG_DOWNLOAD_DIR=\"$HOME/落とし物\"\n", "落とし物"},
+      {": >/dev/null; A=1 </dev/null; XDG_PUBLICSHARE_DIR=\"$HOME/共有\"\n", "共有"},
+      // Qt's: a byte order mark, and the encoding it names.
+      {"\xEF\xBB\xBFXDG_DESKTOP_DIR=$HOME/卓上\n", "卓上"},
+      {QByteArray(reinterpret_cast<const char*>(u"\uFEFFXDG_VIDEOS_DIR=$HOME/Wide\n"), 27 * 2), "Wide"},
+      {"XDG_VIDEOS_DIR=\"$HOME/V\xFF"
+       "deo\"\n",
+       nullptr},  // what Qt decodes it to, for the readers below
   };
   for (const auto& c : cases) {
+    if (c.folder == nullptr) {
+      tree_.File(QStringLiteral("home/.config/user-dirs.dirs"), c.lines);
+      const RemovalGuard guard(RemovalGuard::Folders::Fresh);
+      for (const QByteArray& named : FoldersTheReadersName()) EXPECT_TRUE(guard.Covers(named)) << named.toStdString();
+      continue;
+    }
     const QString folder = QStringLiteral("home/") + QString::fromUtf8(c.folder);
     tree_.File(folder + QStringLiteral("/inside"));
     tree_.File(QStringLiteral("home/.config/user-dirs.dirs"), c.lines);
@@ -203,10 +228,19 @@ TEST_F(RemovalGuardTest, UserFoldersAreReadAsEveryReaderReadsThem) {
   }
 }
 
-// A user-dirs file that could name any folder, or that no reader could finish, is not trusted: nothing in the
-// home goes, for that reason, and nothing hangs or grows on the way; what lies outside the home is judged as
-// ever. Each form is put in place of a good file, which the guard trusts again afterwards.
-TEST_F(RemovalGuardTest, AUserDirsFileThatCannotBeTrustedLetsNothingInTheHomeGo) {
+// Comment lines up to `size` bytes in all, then the line given.
+QByteArray PaddedUserDirs(const QByteArray& last, qsizetype size) {
+  QByteArray text;
+  while (text.size() + last.size() < size) text += "# a comment line of some length\n";
+  text.chop(text.size() + last.size() - size);
+  if (!text.isEmpty()) text.back() = '\n';
+  return text + last;
+}
+
+// A user-dirs file that could name any folder, or that no reader could finish, is not trusted: the folders it
+// names may lie anywhere, so nothing at all goes, each item for that reason, and nothing hangs or grows on the
+// way. Each form is put in place of a good file, which the guard trusts again afterwards.
+TEST_F(RemovalGuardTest, AUserDirsFileThatCannotBeTrustedLetsNothingGo) {
   const QString file = QStringLiteral("home/.config/user-dirs.dirs");
   QByteArray doubling = "A0=\"$HOME/x\"\n";
   for (int i = 1; i < 40; ++i)
@@ -215,13 +249,14 @@ TEST_F(RemovalGuardTest, AUserDirsFileThatCannotBeTrustedLetsNothingInTheHomeGo)
   // Each value fits a path, but together they would hold far more than the file.
   QByteArray many = "A=\"" + QByteArray(4000, 'a') + "\"\n";
   for (int i = 0; i < 400; ++i) many += "B" + QByteArray::number(i) + "=$A\n";
-  QByteArray comments;
-  while (comments.size() <= RemovalGuard::kMaxUserDirsBytes) comments += "# a comment line of some length\n";
+  const QByteArray docs = QFile::encodeName(tree_.Folder(QStringLiteral("elsewhere/Docs")));
+  const QByteArray thesis = QFile::encodeName(tree_.File(QStringLiteral("elsewhere/Docs/my thesis.txt"), "t"));
+  const QByteArray docsLine = "XDG_DOCUMENTS_DIR=\"" + docs + "\"\n";
   const std::function<void()> forms[] = {
       [&] { ASSERT_EQ(::mkfifo(QFile::encodeName(tree_.Path(file)).constData(), 0600), 0); },
       [&] { tree_.Link(file, QStringLiteral("/dev/zero")); },
       [&] { tree_.Sparse(file, qint64{8} << 30, "XDG_MUSIC_DIR=\"$HOME/Music\"\n"); },
-      [&] { tree_.File(file, comments + "export XDG_DOCUMENTS_DIR=\"$HOME/Applications/dir\"\n"); },
+      [&] { tree_.File(file, PaddedUserDirs(docsLine, RemovalGuard::kMaxUserDirsBytes + 1)); },
       [&] { tree_.File(file, doubling + "XDG_MUSIC_DIR=\"$A39\"\n"); },
       [&] { tree_.File(file, "XDG_MUSIC_DIR=\"$HOME/" + QByteArray(5000, 'm') + "\"\n"); },
       [&] { tree_.File(file, many); },
@@ -233,16 +268,44 @@ TEST_F(RemovalGuardTest, AUserDirsFileThatCannotBeTrustedLetsNothingInTheHomeGo)
     forms[i]();
     const RemovalGuard guard(RemovalGuard::Folders::Fresh);
     EXPECT_FALSE(guard.TrustsUserDirs()) << i;
-    EXPECT_FALSE(guard.Admit(inside)) << i;
-    EXPECT_TRUE(guard.BarredByUserDirs(inside)) << i;
+    for (const QByteArray& path : {inside, outside, docs, thesis}) {
+      EXPECT_FALSE(guard.Admit(path)) << i << " " << path.toStdString();
+      EXPECT_TRUE(guard.BarredByUserDirs(path)) << i << " " << path.toStdString();
+    }
     EXPECT_FALSE(guard.BarredByUserDirs(Home("Documents"))) << i;  // that one stays anyway
-    EXPECT_TRUE(guard.Admit(outside)) << i;
   }
+  // A file of a real one's size is read to its last line.
   QFile::remove(tree_.Path(file));
-  tree_.File(file, "XDG_MUSIC_DIR=\"$HOME/Music\"\n");
+  tree_.File(file, PaddedUserDirs(docsLine, RemovalGuard::kMaxUserDirsBytes));
   const RemovalGuard guard(RemovalGuard::Folders::Fresh);
   EXPECT_TRUE(guard.TrustsUserDirs());
   EXPECT_TRUE(guard.Admit(inside));
+  EXPECT_TRUE(guard.Admit(outside));
+  EXPECT_TRUE(guard.Admit(thesis));
+  EXPECT_FALSE(guard.Admit(docs));
+  EXPECT_FALSE(guard.BarredByUserDirs(docs));
+}
+
+// A user-dirs file written again in place, to the same size and with its old modification time put back, is
+// read again all the same: the next guard covers the folder it names now, and lets the one it named go.
+TEST_F(RemovalGuardTest, AUserDirsFileRewrittenInPlaceIsReadAgain) {
+  const QString file = tree_.File(QStringLiteral("home/.config/user-dirs.dirs"));
+  const QByteArray path = QFile::encodeName(file);
+  const auto write = [&](const QByteArray& text) {
+    QFile out(file);
+    ASSERT_TRUE(out.open(QIODevice::ReadWrite));  // in place: the same inode, no truncation
+    ASSERT_EQ(out.write(text), text.size());
+    out.close();
+    const timespec old[2] = {{1000000000, 0}, {1000000000, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.constData(), old, 0), 0);
+  };
+  for (const char* folder : {"home/Alpha", "home/Bravo"}) tree_.Folder(QString::fromLatin1(folder));
+  write("XDG_MUSIC_DIR=\"$HOME/Alpha\"\n");
+  EXPECT_TRUE(RemovalGuard(RemovalGuard::Folders::Fresh).Covers(Home("Alpha")));
+  write("XDG_MUSIC_DIR=\"$HOME/Bravo\"\n");
+  const RemovalGuard guard(RemovalGuard::Folders::Fresh);
+  EXPECT_TRUE(guard.Covers(Home("Bravo")));
+  EXPECT_FALSE(guard.Covers(Home("Alpha")));
 }
 
 // Every XDG base folder, the lists' entries among them, stays with what holds it; what each holds is the
@@ -266,6 +329,59 @@ TEST_F(RemovalGuardTest, EveryXdgBaseFolderStays) {
     tree_.Folder(QStringLiteral("home/") + QLatin1String(free));
     EXPECT_FALSE(guard.Covers(Home(free))) << free;
   }
+}
+
+// A folder chain over a thousand levels deep, with a user-dirs file naming folders all the way down: the guard
+// resolves each path one name at a time from the folder it has reached, so a judgement costs what the paths'
+// names number, gives way at each, holds no folder of each level open (the open-files limit is set low for it),
+// and a stop ends it at the next name.
+TEST_F(RemovalGuardTest, ADeepFolderChainIsJudgedNameByNameAndAStopEndsIt) {
+  constexpr int kDepth = 1100;
+  QString chain = QStringLiteral("home/deep");
+  QByteArray lines;
+  int named = 0;
+  for (int level = 1; level <= kDepth; ++level) {
+    chain += QStringLiteral("/d");
+    if (level % 100 == 0) {
+      lines += "XDG_LEVEL" + QByteArray::number(level) + "_DIR=\"$HOME/" + QFile::encodeName(chain.mid(5)) + "\"\n";
+      named += level;
+    }
+  }
+  const QByteArray item = QFile::encodeName(tree_.Folder(chain + QStringLiteral("/item")));
+  tree_.File(QStringLiteral("home/.config/user-dirs.dirs"), lines);
+
+  rlimit files{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &files), 0);
+  rlimit low = files;
+  low.rlim_cur = std::min<rlim_t>(files.rlim_cur, QDir(QStringLiteral("/proc/self/fd")).count() + 32);
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+  std::optional<QByteArray> admitted;
+  bool covered = false;
+  const int yields = testing_support::YieldsOf([&] {
+    const RemovalGuard guard(RemovalGuard::Folders::Fresh);
+    admitted = guard.Admit(item);
+    covered = guard.Covers(QFile::encodeName(tree_.Path(chain)));
+  });
+  ::setrlimit(RLIMIT_NOFILE, &files);
+  EXPECT_TRUE(admitted);
+  EXPECT_TRUE(covered);  // named by the last line
+  EXPECT_GE(yields, kDepth);
+  EXPECT_LE(yields, 20 * (named + kDepth));
+
+  bool stop = false;
+  std::optional<QByteArray> judged = QByteArray("not judged");
+  auto worker = std::make_shared<testing_support::FunctionThread>([&] {
+    const RemovalGuard guard(RemovalGuard::Folders::Fresh, [&] { return stop; });
+    judged = guard.Admit(item);
+  });
+  worker->SetStepMode(true);
+  worker->Run();
+  for (int step = 0; step < kDepth; ++step) ASSERT_TRUE(worker->Step());
+  stop = true;
+  int after = 0;
+  while (worker->Step()) ++after;
+  EXPECT_LE(after, 2);
+  EXPECT_FALSE(judged);
 }
 
 // A volume mounted while the program runs is read from the mount table by the next guard.

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <QFile>
 #include <QProcess>
+#include <QStandardPaths>
 
 #include "platform/system/SpecialFolders.h"
 #include "support/TempTree.h"
@@ -45,4 +47,29 @@ TEST(SpecialFoldersTest, DocumentsComeOnlyFromAUserDirsFileThatCanBeReadSafely) 
   EXPECT_EQ(DocumentsFolder(), defaultName);
   writer.kill();
   writer.waitForFinished();
+}
+
+// The documents folder is read here as Qt reads it, without Qt reading the file: whatever the line's form, the
+// answer is Qt's own for the same file.
+TEST(SpecialFoldersTest, DocumentsAreReadAsQtReadsThem) {
+  TempTree tree;
+  const ScopedHome home(tree);
+  const QByteArray lines[] = {
+      "XDG_DOCUMENTS_DIR=\"$HOME/書類\"\n",
+      "XDG_DOCUMENTS_DIR=$HOME/Papers/\n",
+      "XDG_DOCUMENTS_DIR=\"/srv/papers\"\r\n",
+      "XDG_DOCUMENTS_DIR=\"$HOME/a\"\nXDG_DOCUMENTS_DIR=\"$HOME/b\"\n",
+      "XDG_DOCUMENTS_DIR=$HOME/a_DIR=b\n",
+      " XDG_DOCUMENTS_DIR=\"$HOME/indented\"\n",
+      "\xEF\xBB\xBFXDG_DOCUMENTS_DIR=$HOME/marked\n",
+      QByteArray(reinterpret_cast<const char*>(u"\uFEFFXDG_DOCUMENTS_DIR=$HOME/wide\n"), 30 * 2),
+      "XDG_DOCUMENTS_DIR=\"$HOME/D\xFF"
+      "c\"\n",
+      "",
+  };
+  for (const QByteArray& text : lines) {
+    tree.File(QStringLiteral("home/.config/user-dirs.dirs"), text);
+    EXPECT_EQ(DocumentsFolder(), QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation).toStdString())
+        << text.toStdString();
+  }
 }

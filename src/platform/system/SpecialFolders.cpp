@@ -1,11 +1,15 @@
 #include "platform/system/SpecialFolders.h"
 
+#include <errno.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
 #include <QStandardPaths>
-#include <algorithm>
-#include <vector>
+#include <QTextStream>
 
 namespace platform {
 
@@ -35,21 +39,66 @@ std::optional<FolderItem> PrivateTemporary() {
   return PrivateFolder(*folder);
 }
 
-// Qt takes the documents folder from the user-dirs file, which it reads whole and would wait on for ever were
-// a pipe put in its place: it is asked only when each place it may look holds no such file or a regular one of
-// a real one's size. Otherwise the folder goes by its default name.
-bool UserDirsFileCanBeRead() {
-  std::vector<QByteArray> files;
-  if (const QByteArray config = qgetenv("XDG_CONFIG_HOME"); !config.isEmpty()) files.push_back(config);
-  if (const auto home = Home()) files.push_back(home->NativeBytes() + "/.config");
-  return std::all_of(files.begin(), files.end(), [](const QByteArray& config) {
-    struct stat st {};
-    if (::stat((config + "/user-dirs.dirs").constData(), &st) != 0) return true;
-    return S_ISREG(st.st_mode) && st.st_size <= kMaxUserDirsBytes;
-  });
+// The documents folder as Qt would answer it, from the user-dirs file read here: Qt reads the file whole and
+// would wait for good on a pipe put in its place, so it is never asked. None when the file cannot be trusted.
+std::optional<FolderItem> DocumentsFolder() {
+  QByteArray config = qgetenv("XDG_CONFIG_HOME");
+  if (config.isEmpty()) config = QFile::encodeName(QDir::homePath()) + "/.config";
+  const auto text = ReadUserDirsFile(config + "/user-dirs.dirs");
+  if (!text) return std::nullopt;
+  QByteArray folder;
+  for (const auto& [name, value] : UserDirsAsQt(*text)) {
+    if (name == "DOCUMENTS") folder = value;
+  }
+  if (folder.isEmpty()) folder = QFile::encodeName(QDir::homePath()) + "/Documents";
+  return FolderItem::FromNativeBytes(folder);
 }
 
 }  // namespace
+
+std::optional<QByteArray> ReadUserDirsFile(const QByteArray& path, struct stat* state) {
+  struct stat st {};
+  // Looked at before it is opened: opening a device may do something of its own.
+  if (::stat(path.constData(), &st) != 0) return QByteArray();
+  if (!S_ISREG(st.st_mode) || st.st_size > kMaxUserDirsBytes) return std::nullopt;
+  const int fd = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  // A file gone meanwhile, or one that no reader of the user's may read, names nothing.
+  if (fd < 0) return errno == ENOENT || errno == EACCES ? std::optional<QByteArray>(QByteArray()) : std::nullopt;
+  std::optional<QByteArray> text;
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+    if (state != nullptr) *state = st;
+    text.emplace();
+    char buffer[16384];
+    while (text->size() <= kMaxUserDirsBytes) {
+      const ssize_t n = ::read(fd, buffer, sizeof buffer);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      text->append(buffer, n);
+    }
+    if (text->size() > kMaxUserDirsBytes) text.reset();
+  }
+  ::close(fd);
+  return text;
+}
+
+QList<std::pair<QByteArray, QByteArray>> UserDirsAsQt(QByteArrayView text) {
+  QList<std::pair<QByteArray, QByteArray>> folders;
+  const QByteArray bytes = text.toByteArray();
+  QTextStream stream(bytes);
+  static const QRegularExpression line(QStringLiteral("^XDG_(.*)_DIR=(.*)$"));
+  const QString home = QDir::homePath();
+  QString read;
+  while (stream.readLineInto(&read)) {
+    const QRegularExpressionMatch match = line.match(read);
+    if (!match.hasMatch()) continue;
+    QStringView value = match.capturedView(2);
+    if (value.size() > 2 && value.startsWith(u'"') && value.endsWith(u'"')) value = value.sliced(1, value.size() - 2);
+    QString folder = value.startsWith(QLatin1String("$HOME")) ? home + value.sliced(5).toString() : value.toString();
+    if (folder.size() > 1 && folder.endsWith(u'/')) folder.chop(1);
+    folders.emplace_back(QFile::encodeName(match.captured(1)), QFile::encodeName(folder));
+  }
+  return folders;
+}
 
 std::optional<FolderItem> PrivateFolder(const FolderItem& folder) {
   const QByteArray& path = folder.NativeBytes();
@@ -72,13 +121,9 @@ std::optional<FolderItem> SpecialFolder(SpecialFolderKind kind) {
       return Under(Home(), {"Library", "Preferences"});
     case SpecialFolderKind::ApplicationSupport:
       return Under(Home(), {"Library", "Application Support"});
-    case SpecialFolderKind::Documents: {
-      if (UserDirsFileCanBeRead()) {
-        const QString docs = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-        if (!docs.isEmpty()) return FolderItem::FromNativePath(docs);
-      }
+    case SpecialFolderKind::Documents:
+      if (auto documents = DocumentsFolder()) return documents;
       return Under(Home(), {"Documents"});
-    }
     case SpecialFolderKind::Temporary:
       return PrivateTemporary();
   }
