@@ -675,6 +675,19 @@ def main_frame(app):
     return frame
 
 
+def focused_field(app):
+    """The text field that has the keyboard, if any."""
+    return find_accessible(app, lambda n: has_state(n, Atspi.StateType.FOCUSED)
+                           and has_state(n, Atspi.StateType.EDITABLE))
+
+
+def field_text(node):
+    try:
+        return Atspi.Text.get_text(node, 0, -1)
+    except gi.repository.GLib.Error:
+        return None
+
+
 def check_typed_folder_search(session, program, app, window, home):
     """Answers the question before a search that clears the list, then types a folder's path into the chooser's
     name field and presses Return, as a keyboard user does: the main window is active again while the search runs,
@@ -691,10 +704,12 @@ def check_typed_folder_search(session, program, app, window, home):
     press_keys(session, question, "Return")
     chooser = wait_for("folder chooser", WINDOW_LIMIT,
                        lambda: [w for w in top_windows(session, program.pid) if w not in (window, question)], program)[0]
-    time.sleep(0.5)  # its name field takes the keys once it has mapped
+    field = wait_for("the chooser's name field to take the keys", WINDOW_LIMIT, lambda: focused_field(app), program)
     answer = session.run(["xdotool", "windowfocus", "--sync", chooser, "type", "--delay", "20", str(folder)])
     if answer.returncode != 0:
         raise Failure(f"xdotool could not type into the chooser: {answer.stderr}")
+    wait_for("the typed path in the chooser's name field", WINDOW_LIMIT, lambda: field_text(field) == str(folder),
+             program)
     press_keys(session, chooser, "Return")
     wait_for("chooser to close", WINDOW_LIMIT, lambda: top_windows(session, program.pid) == [window], program)
     wait_for("main window to be active after the chooser", WINDOW_LIMIT,
