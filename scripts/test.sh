@@ -5,16 +5,11 @@ set -eu
 cd "$(dirname "$0")/.."
 sh scripts/deps.sh
 sh scripts/format.sh --check
+sh scripts/build_and_test.sh
 
-JOBS=$(nproc)
-cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTAVON_SANITIZE=ON -DTAVON_WERROR=ON
-cmake --build build/asan -j "$JOBS"
-export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-ctest --test-dir build/asan --output-on-failure -j "$JOBS"
-
 . scripts/fuzz_lib.sh
-build_fuzzers "$JOBS"
+build_fuzzers "$(nproc)"
 run_fuzzers 20 1
 echo "All tests and fuzzers passed."

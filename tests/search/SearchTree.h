@@ -3,7 +3,6 @@
 // The search-tree fixture: a folder to search that holds every kind of child the folder search treats apart,
 // the test catalogue that reaches all of its roads, and the search run on it.
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -13,7 +12,6 @@
 #include <QFileInfo>
 #include <QString>
 #include <memory>
-#include <string>
 #include <vector>
 
 #include "application/Catalogue.h"
@@ -78,28 +76,6 @@ inline QByteArray FileNamedBytes(const QString& folder, const QByteArray& name) 
   return path;
 }
 
-// Removes everything inside an open folder, relative to it, since no path reaches a deep one.
-inline void RemoveContentsAt(int fd) {
-  const int listFd = ::dup(fd);
-  DIR* dir = listFd >= 0 ? ::fdopendir(listFd) : nullptr;
-  if (dir == nullptr) return;
-  std::vector<std::string> names;
-  while (const dirent* entry = ::readdir(dir)) {
-    const std::string name = entry->d_name;
-    if (name != "." && name != "..") names.push_back(name);
-  }
-  ::closedir(dir);
-  for (const std::string& name : names) {
-    if (::unlinkat(fd, name.c_str(), 0) == 0) continue;
-    const int child = ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (child >= 0) {
-      RemoveContentsAt(child);
-      ::close(child);
-    }
-    ::unlinkat(fd, name.c_str(), AT_REMOVEDIR);
-  }
-}
-
 inline void FileAt(int folder, const char* name, const QByteArray& content = {}) {
   const int file = ::openat(folder, name, O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
   EXPECT_GE(file, 0) << name;
@@ -108,9 +84,9 @@ inline void FileAt(int folder, const char* name, const QByteArray& content = {})
   ::close(file);
 }
 
-// A chain of folders deeper than PATH_MAX, made and removed relative to open folders since no path reaches its
-// bottom. The bottom folder holds a document, an application package, a relative link that climbs out and back
-// in to a document in a hidden folder, and an absolute link to a folder outside (`across`).
+// A chain of folders deeper than PATH_MAX, made relative to open folders since no path reaches its bottom; it
+// goes with the tree. The bottom folder holds a document, an application package, a relative link that climbs out and
+// back in to a document in a hidden folder, and an absolute link to a folder outside (`across`).
 class DeepChain {
  public:
   DeepChain(const QString& folder, int levels, const QString& across)
@@ -132,12 +108,6 @@ class DeepChain {
     FileAt(fd, ".stash/Kept.pdbs");
     EXPECT_EQ(::symlinkat(("../" + Name(levels_) + "/.stash/Kept.pdbs").constData(), fd, "Shown"), 0);
     EXPECT_EQ(::symlinkat(platform::EncodeName(across).constData(), fd, "Across"), 0);
-    ::close(fd);
-  }
-  ~DeepChain() {
-    const int fd = ::open(top_.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    RemoveContentsAt(fd);
     ::close(fd);
   }
   DeepChain(const DeepChain&) = delete;

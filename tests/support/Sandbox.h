@@ -20,6 +20,7 @@
 #include <cstring>
 #include <deque>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -27,45 +28,92 @@ namespace testing_support {
 
 namespace sandbox_detail {
 
-bool RemoveFolderAt(int parent, const char* name);
+// A folder entered on the way down: which it is, its name in the folder above, the folders in it still to be
+// emptied, and whether everything tried in it went.
+struct Level {
+  dev_t device = 0;
+  ino_t inode = 0;
+  std::string name;
+  std::vector<std::string> folders;
+  bool whole = true;
+};
 
-// Empties the open folder and closes it. Only what unlink refused as a folder is entered, so a link to a
-// folder is removed as a link.
-inline bool RemoveContents(int folder) {
-  DIR* entries = ::fdopendir(folder);
-  if (entries == nullptr) {
-    ::close(folder);
-    return false;
-  }
-  bool removed = true;
-  while (const dirent* entry = ::readdir(entries)) {
-    const char* name = entry->d_name;
-    if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
-    if (::unlinkat(::dirfd(entries), name, 0) == 0) continue;
-    removed = errno == EISDIR && RemoveFolderAt(::dirfd(entries), name) && removed;
-  }
-  ::closedir(entries);
-  return removed;
-}
-
-// The name is a folder, not a link to one.
-inline bool RemoveFolderAt(int parent, const char* name) {
+// Opens the named folder, never through a link, after opening it up (a test may have left it unreadable or
+// unwritable), notes which it is and removes what unlink takes in it: files and links. What unlink refused as a
+// folder is kept in `level` to enter later. Answers the open folder, or -1.
+inline int Enter(int parent, const char* name, Level& level) {
   ::fchmodat(parent, name, S_IRWXU, 0);
   const int folder = ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (folder < 0) return false;
-  const bool emptied = RemoveContents(folder);
-  return ::unlinkat(parent, name, AT_REMOVEDIR) == 0 && emptied;
+  if (folder < 0) return -1;
+  struct stat status {};
+  const int listing = ::fstat(folder, &status) == 0 ? ::dup(folder) : -1;
+  DIR* entries = listing < 0 ? nullptr : ::fdopendir(listing);
+  if (entries == nullptr) {
+    if (listing >= 0) ::close(listing);
+    ::close(folder);
+    return -1;
+  }
+  level.device = status.st_dev;
+  level.inode = status.st_ino;
+  while (const dirent* entry = ::readdir(entries)) {
+    const char* child = entry->d_name;
+    if (std::strcmp(child, ".") == 0 || std::strcmp(child, "..") == 0) continue;
+    if (::unlinkat(folder, child, 0) == 0) continue;
+    if (errno == EISDIR) {
+      level.folders.emplace_back(child);
+    } else {
+      level.whole = false;
+    }
+  }
+  ::closedir(entries);
+  return folder;
 }
 
 }  // namespace sandbox_detail
 
 // Removes the folder and everything in it, on the names' own bytes, so that a name that is not UTF-8 goes too;
 // a folder that a test left unreadable or unwritable is opened up first; a link is removed, never followed.
+// However deep the tree, no more than three folders are open at once: a folder is left for the one above
+// through "..", and only when that is the folder it was entered from, so a tree moved meanwhile is left as it is.
 // Answers whether all of it went.
 inline bool RemoveTree(const QByteArray& path) {
+  using sandbox_detail::Level;
   struct stat status {};
-  return ::lstat(path.constData(), &status) == 0 && S_ISDIR(status.st_mode) &&
-         sandbox_detail::RemoveFolderAt(AT_FDCWD, path.constData());
+  if (::lstat(path.constData(), &status) != 0 || !S_ISDIR(status.st_mode)) return false;
+  std::vector<Level> levels(1);
+  int folder = sandbox_detail::Enter(AT_FDCWD, path.constData(), levels.back());
+  if (folder < 0) return false;
+  while (true) {
+    if (!levels.back().folders.empty()) {
+      Level inner;
+      inner.name = std::move(levels.back().folders.back());
+      levels.back().folders.pop_back();
+      const int next = sandbox_detail::Enter(folder, inner.name.c_str(), inner);
+      if (next < 0) {
+        levels.back().whole = false;
+        continue;
+      }
+      ::close(folder);
+      folder = next;
+      levels.push_back(std::move(inner));
+      continue;
+    }
+    if (levels.size() == 1) break;
+    const Level done = std::move(levels.back());
+    levels.pop_back();
+    const int outer = ::openat(folder, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ::close(folder);
+    folder = outer;
+    struct stat above {};
+    if (outer < 0 || ::fstat(outer, &above) != 0 || above.st_dev != levels.back().device ||
+        above.st_ino != levels.back().inode) {
+      if (outer >= 0) ::close(outer);
+      return false;
+    }
+    levels.back().whole = ::unlinkat(folder, done.name.c_str(), AT_REMOVEDIR) == 0 && done.whole && levels.back().whole;
+  }
+  ::close(folder);
+  return ::rmdir(path.constData()) == 0 && levels.back().whole;
 }
 
 // The temporary folders that exist now, so that a run that stops leaves none of them behind.

@@ -3,7 +3,8 @@ work (the report fails otherwise) and that the program kept to its own folders: 
 temporary folder or its working folder, and nothing new appears in / or /home, where a fixture whose temporary
 folder was lost would make itself. Run by root, the program runs as nobody, so that a place outside its folders
 refuses it, as it refuses a plain user, instead of taking what it writes there (where nobody can reach the
-program at all, it runs as root, and only the listings of / and /home tell).
+program or its temporary folder at all, it runs as root, and only the listings of / and /home tell). Everything
+it makes lies in its own temporary folder, under TMPDIR.
 
 Usage: bench_run_test.py PROGRAM [benchmark flags...]
 """
@@ -28,16 +29,17 @@ def main(program, flags):
     # Only where nobody can reach the program: a build kept in root's own folder runs as root.
     drop = os.geteuid() == 0 and shutil.which("setpriv") is not None and subprocess.run(
         [*prefix, "test", "-x", program], check=False).returncode == 0
-    if not drop:
-        prefix = []
-    # Where nobody can reach it: the test's own temporary folder may be root's alone.
-    with tempfile.TemporaryDirectory(prefix="tavon-bench-run-", dir="/tmp" if drop else None) as scratch:
+    with tempfile.TemporaryDirectory(prefix="tavon-bench-run-") as scratch:
         tmp, cwd, out = (os.path.join(scratch, name) for name in ("tmp", "cwd", "out"))
         for folder in (tmp, cwd, out):
             os.mkdir(folder)
         if drop:
             for folder in (scratch, tmp, cwd, out):
                 os.chmod(folder, 0o777)
+            # And only where nobody can write in the folders: the temporary folder it was given may be root's alone.
+            drop = subprocess.run([*prefix, "test", "-w", tmp], check=False).returncode == 0
+        if not drop:
+            prefix = []
         results = os.path.join(out, os.path.basename(program) + ".json")
         env = dict(os.environ, TMPDIR=tmp, QT_QPA_PLATFORM="offscreen")
         before = {top: entries(top) for top in ("/", "/home")}
