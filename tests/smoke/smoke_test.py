@@ -312,6 +312,19 @@ class Listener:
         except Failure as failure:
             raise Failure(f"{failure}; it said {self.said()[since:]}") from None
 
+    def settle(self, when, program, quiet=1.0):
+        """Waits until the listener has written nothing for `quiet` seconds: it has dealt with every event sent so
+        far. Orca drops the notices it has queued behind a flood of events, as a user's Orca would not meet one."""
+        last = [-1, time.monotonic()]
+
+        def quiet_now():
+            size = self.log.stat().st_size if self.log.exists() else 0
+            if size != last[0]:
+                last[:] = [size, time.monotonic()]
+            return time.monotonic() - last[1] >= quiet
+
+        wait_for(f"{self.name} to settle {when}", SPEECH_LIMIT, quiet_now, program, step=0.1)
+
     def stop(self):
         if self.reader is not None:
             self.reader.close()
@@ -730,6 +743,8 @@ def check_removal_end(session, program, app, window, readers):
         if name in PRODUCTS and checked_rows(app)[row]:
             do_action(table.get_accessible_at(row, 0), TOGGLE)
     wait_for("no row checked", WINDOW_LIMIT, lambda: not any(checked_rows(app)), program)
+    for reader in readers:
+        reader.settle("after the checks", program)
     marks = [reader.mark() for reader in readers]
     click(session, button(app, TRASH_BUTTON))
     question = wait_for("the question before a removal", WINDOW_LIMIT,
@@ -911,6 +926,9 @@ def main():
         log = root / "program.log"
         if log.exists():
             sys.stderr.write(log.read_text(errors="replace")[-4000:])
+        speech = root / "orca-debug.log"
+        if speech.exists():
+            shutil.copyfile(speech, artefacts / "smoke-orca-debug.log")
         print(f"FAILED: {failure}")
         return 1
     finally:
