@@ -46,7 +46,7 @@ const RemovalGuard& Window1::Guard() {
   if (!guard_) {
     // A stop ends the run: the guard gives up with it, and lets nothing more be listed.
     guard_ = std::make_shared<const RemovalGuard>(RemovalGuard::Folders::Cached, [this] { return pStopThread1; });
-    // Said once for the run, rather than once for every item of the home that is passed over.
+    // Said once for the run, rather than once for every item that is passed over.
     if (!guard_->TrustsUserDirs()) pHeldMsg += kUserDirsNotListed + QLatin1Char('\n');
   }
   return *guard_;
