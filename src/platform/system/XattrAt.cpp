@@ -35,8 +35,8 @@ XattrResult ReadFinderInfoAt(int folderFd, const char* name, const QByteArray& p
   bool done = false;
   if (folderFd >= 0 && gUseGetxattrat.load(std::memory_order_relaxed)) {
     XattrArgs args{reinterpret_cast<std::uintptr_t>(info.data()), static_cast<std::uint32_t>(info.size()), 0};
-    got = ::syscall(kGetxattrat, folderFd, name, follow ? 0 : AT_SYMLINK_NOFOLLOW, kFinderInfoAttribute,
-                    &args, sizeof args);
+    got = ::syscall(kGetxattrat, folderFd, name, follow ? 0 : AT_SYMLINK_NOFOLLOW, kFinderInfoAttribute, &args,
+                    sizeof args);
     if (got >= 0 || errno != ENOSYS) {
       done = true;
     } else {
