@@ -22,6 +22,7 @@
 
 #include "platform/system/Scheduler.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/FocusReturn.h"
 
 namespace platform {
 
@@ -196,50 +197,6 @@ std::unique_ptr<DialogService>& Current() {
   static std::unique_ptr<DialogService> service = MakeQtDialogService();
   return service;
 }
-
-// Where the keyboard was when a dialog opened: the active window and the widget with the focus in it. When the
-// dialog has gone, that window is active again with the focus where it was. The desktop need not give it back,
-// and the work a dialog's answer starts (a search, a removal) must not find the keyboard nowhere. A dialog that
-// follows another at once (the folder chooser after the question before a search) may open before the desktop
-// has made the window active again: its parent's window is then the one it came from.
-class FocusReturn {
- public:
-  explicit FocusReturn(QWidget* parent) {
-    // A call from a worker is refused by the service; nothing of the windows is touched for it.
-    if (!IsMainThread()) return;
-    window_ = QApplication::activeWindow();
-    if (window_ == nullptr && parent != nullptr && parent->window()->isVisible()) window_ = parent->window();
-    focus_ = window_ ? window_->focusWidget() : nullptr;
-  }
-  ~FocusReturn() { GiveBack(); }
-  FocusReturn(const FocusReturn&) = delete;
-  FocusReturn& operator=(const FocusReturn&) = delete;
-
- private:
-  void GiveBack() const {
-    QWidget* window = window_.data();
-    if (window == nullptr || !window->isVisible()) return;
-    const Application* app = Application::Instance();
-    if (app != nullptr && app->IsQuitting()) return;
-    // Another modal window came meanwhile (the window closed for a quit, a panel opened): it keeps the keyboard.
-    if (QWidget* modal = QApplication::activeModalWidget(); modal != nullptr && modal != window) return;
-    QWidget* focus = focus_.data();
-    if (focus != nullptr && focus->window() == window && focus->isVisible() && focus->isEnabled() &&
-        window->focusWidget() != focus) {
-      focus->setFocus(Qt::OtherFocusReason);
-    }
-    if (QApplication::activeWindow() == window) return;
-    window->raise();
-    window->activateWindow();
-    // The desktop still counts the window as the one with the keyboard, so no activation will come from it.
-    if (QApplication::activeWindow() != window && QGuiApplication::focusWindow() == window->windowHandle()) {
-      QApplication::setActiveWindow(window);
-    }
-  }
-
-  QPointer<QWidget> window_;
-  QPointer<QWidget> focus_;
-};
 
 // Every dialog, whichever service shows it, gives the keyboard back to where it was when it ends.
 class FocusReturningDialogs : public DialogService {

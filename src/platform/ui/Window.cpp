@@ -11,6 +11,7 @@
 
 #include "platform/system/Scheduler.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/FocusReturn.h"
 #include "platform/ui/Menu.h"
 
 namespace platform {
@@ -213,11 +214,14 @@ Window* OtherMainWindow(const Window* window) {
 void Window::ShowModal() {
   AssertMainThread("Window::ShowModal");
   native_->setWindowModality(Qt::ApplicationModal);
+  // The desktop need not give the keyboard back to the window below when this one goes.
+  Window* below = OtherMainWindow(this);
+  const FocusReturn back(below != nullptr ? below->native_.get() : nullptr);
   // Shown on its own, the window still tells the desktop whose dialog it is: a window manager then frames it
   // as one, without minimise or maximise buttons whatever it makes of the frame hints, and keeps it above.
-  if (Window* main = OtherMainWindow(this)) {
+  if (below != nullptr) {
     native_->winId();
-    native_->windowHandle()->setTransientParent(main->native_->windowHandle());
+    native_->windowHandle()->setTransientParent(below->native_->windowHandle());
   }
   Show();
   if (native_->isVisible()) {
@@ -228,11 +232,6 @@ void Window::ShowModal() {
   }
   if (native_->isVisible()) return;
   native_->setWindowModality(Qt::NonModal);
-  // The desktop need not give the focus back to the window below when this one goes.
-  if (Window* main = OtherMainWindow(this)) {
-    main->native_->raise();
-    main->native_->activateWindow();
-  }
 }
 
 QWidget* Window::NativeHandle() const {
