@@ -10,8 +10,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/system/XattrAt.h"
 #include "search/LinkTarget.h"
-#include "search/XattrAt.h"
 
 namespace search {
 
@@ -114,9 +114,10 @@ bool FolderWalk::Describe(const Frame& frame, const Entry& entry) {
   } else {
     item_.folder = type == DT_DIR;
   }
-  const XattrResult read = ReadFinderInfoAt(item_.folderFd, item_.entryName, item_.path, false, item_.info);
-  if (read.status == XattrStatus::Gone) return false;
-  item_.infoLength = read.status == XattrStatus::Read ? read.length : 0;
+  const platform::XattrResult read =
+      platform::ReadFinderInfoAt(item_.folderFd, item_.entryName, item_.path, false, item_.info);
+  if (read.status == platform::XattrStatus::Gone) return false;
+  item_.infoLength = read.status == platform::XattrStatus::Read ? read.length : 0;
   return !item_.Hidden();
 }
 

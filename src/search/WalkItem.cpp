@@ -2,17 +2,13 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
-#include <sys/xattr.h>
 #include <unistd.h>
 
-#include <atomic>
-#include <cerrno>
 #include <climits>
 #include <cstring>
 
 #include "platform/system/FinderInfo.h"
-#include "search/XattrAt.h"
+#include "platform/system/XattrAt.h"
 
 namespace search {
 
@@ -47,8 +43,8 @@ std::optional<WalkItem> WalkItem::Describe(const platform::FolderItem& item) {
   }
   out.nameStart = out.path.lastIndexOf('/') + 1;
   out.folder = S_ISDIR(st.st_mode);
-  const XattrResult read = ReadFinderInfoAt(-1, nullptr, out.path, true, out.info);
-  if (read.status == XattrStatus::Gone) return std::nullopt;
+  const platform::XattrResult read = platform::ReadFinderInfoAt(-1, nullptr, out.path, true, out.info);
+  if (read.status == platform::XattrStatus::Gone) return std::nullopt;
   out.infoLength = read.length;
   return out;
 }

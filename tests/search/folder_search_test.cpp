@@ -11,10 +11,10 @@
 
 #include "SearchTree.h"
 #include "mainwindow/WindowTestSupport.h"
+#include "platform/system/XattrAt.h"
 #include "search/FileSystems.h"
 #include "search/FolderWalk.h"
 #include "search/WalkItem.h"
-#include "search/XattrAt.h"
 
 namespace {
 
@@ -79,13 +79,13 @@ TEST_F(SearchTreeTest, SameTableOverEveryRoad) {
   ScopedCatalogue catalogue(search_test::ReadCatalogue(search_test::kTestCatalogue));
   for (const bool relative : {false, true}) {
     for (const int openFolders : {1, 3}) {
-      search::SetGetxattratForTesting(relative);
+      platform::SetGetxattratForTesting(relative);
       search::FolderWalk::SetOpenFolderLimitForTesting(openFolders);
       EXPECT_EQ(Rows(Search(tree_->Root())), search_test::ExpectedWithTestCatalogue(*tree_))
           << relative << " " << openFolders;
     }
   }
-  search::SetGetxattratForTesting(true);
+  platform::SetGetxattratForTesting(true);
   search::FolderWalk::SetOpenFolderLimitForTesting(0);
 }
 
