@@ -248,6 +248,31 @@ TEST(CatalogueWalkTest, AnApplicationLookupSeesPackagesAddedAndRemovedDuringIt) 
   EXPECT_EQ(f.Registered(), (QStringList{T("b.app A"), T("c.app A"), T("z.app A")}));
 }
 
+// A child replaced during the lookup is taken as it is then: a file that became a package is registered, and a
+// package that became a link stands for the package the link leads to, registered under that one's name.
+TEST(CatalogueWalkTest, AnApplicationLookupTakesAChildReplacedDuringItAsItIsThen) {
+  WalkFixture f;
+  const QByteArray code = "APPLttt1";
+  for (const char* name : {"b.app", "d.app"}) f.home_.Package(T("Applications/") + T(name), &code, nullptr);
+  f.home_.File(T("Applications/c.app"), "APPLttt1");
+  f.home_.Package(T("Elsewhere/e.app"), &code, nullptr);
+  std::vector<platform::Dictionary> entries{AppsOfTypes(T("Apps"), {T("APPLttt1")})};
+  Catalogue::DeriveAppKinds(entries);
+  const ScopedCatalogue catalogue(std::move(entries));
+  bool changed = false;
+  window_test::StepCollection(f.window_.Get(), QStringLiteral("AutoItem"), std::nullopt, [&] {
+    if (changed || f.window_->pFI.size() != 1) return;
+    const QString apps = f.tree_.Path(T("home/Applications/"));
+    ASSERT_TRUE(QFile::remove(apps + T("c.app")));
+    f.home_.Package(T("Applications/c.app"), &code, nullptr);
+    ASSERT_TRUE(QDir(apps + T("d.app")).removeRecursively());
+    ASSERT_TRUE(QFile::link(f.tree_.Path(T("home/Elsewhere/e.app")), apps + T("d.app")));
+    changed = true;
+  });
+  ASSERT_TRUE(changed);
+  EXPECT_EQ(f.Registered(), (QStringList{T("b.app A"), T("c.app A"), T("e.app A")}));
+}
+
 // The folder test counts the folder's children before each pass too: an application put in the folder while the
 // test runs makes it hold, where the one listing read at its start held none.
 TEST(CatalogueWalkTest, TheFolderTestSeesAnApplicationAddedDuringIt) {

@@ -31,14 +31,19 @@ int Watch(const QByteArray& folder) {
 
 // The watch comes first, so that a change made while the folder is read shows at the next count.
 CurrentListing::CurrentListing(const FolderItem& folder)
-    : folder_(folder), notifications_(Watch(folder.NativeBytes())), listing_(folder.List()) {}
+    : folder_(folder), notifications_(Watch(folder.NativeBytes())), listing_(folder.List()) {
+  listing_.typesCurrent_ = true;
+}
 
 CurrentListing::~CurrentListing() { StopWatching(); }
 
 int CurrentListing::Count() {
   const bool again = notifications_ < 0 ? !fresh_ : Changed();
   fresh_ = false;
-  if (again) listing_ = folder_.List();
+  if (again) {
+    listing_ = folder_.List();
+    listing_.typesCurrent_ = true;
+  }
   return listing_.Count();
 }
 

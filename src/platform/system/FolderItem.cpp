@@ -33,8 +33,12 @@ struct ItemFacts {
   std::shared_ptr<PassClock> clock;
   quint64 stamp;
   bool statRead = false;
+  // The status holds only the type that a current listing of the folder gave: whether the item is there is told by
+  // its attribute reading, and what else the status holds by an fstatat.
+  bool typeOnly = false;
   detail::ItemStatus status;
   bool finderRead = false;
+  bool gone = false;  // the attribute reading found nothing under the name
   FolderItem::RawFinderInfo finder;
 };
 
@@ -100,11 +104,12 @@ detail::ItemStatus StatusOf(const QByteArray& path) {
   return status;
 }
 
-FolderItem::RawFinderInfo FinderInfoOf(const QByteArray& path) {
+FolderItem::RawFinderInfo FinderInfoOf(const QByteArray& path, bool* gone = nullptr) {
   FolderItem::RawFinderInfo info;
   std::array<unsigned char, 32> raw{};
   const AnchoredPath at(path);
   const XattrResult got = ReadFinderInfoAt(at.folder == AT_FDCWD ? -1 : at.folder, at.path, path, false, raw);
+  if (gone) *gone = got.status == XattrStatus::Gone;
   if (got.status == XattrStatus::Read && got.length > 0) {
     info.length = std::min(got.length, static_cast<int>(info.bytes.size()));
     std::copy_n(raw.begin(), info.length, info.bytes.begin());
@@ -270,12 +275,17 @@ detail::ItemFacts* FolderItem::LiveFacts() const {
   return facts_.get();
 }
 
-detail::ItemStatus FolderItem::LStatus() const {
+detail::ItemStatus FolderItem::LStatus(bool whole) const {
   detail::ItemFacts* facts = LiveFacts();
   if (!facts) return StatusOf(path_);
-  if (!facts->statRead) {
+  if (!facts->statRead || (whole && facts->typeOnly)) {
     facts->status = StatusOf(path_);
     facts->statRead = true;
+    facts->typeOnly = false;
+  } else if (facts->typeOnly) {
+    // The listing named it; the attribute reading of this pass tells whether it is still there.
+    ReadRawFinderInfo();
+    if (facts->gone) facts->status = {};
   }
   return facts->status;
 }
@@ -284,7 +294,7 @@ FolderItem::RawFinderInfo FolderItem::ReadRawFinderInfo() const {
   detail::ItemFacts* facts = LiveFacts();
   if (!facts) return FinderInfoOf(path_);
   if (!facts->finderRead) {
-    facts->finder = FinderInfoOf(path_);
+    facts->finder = FinderInfoOf(path_, &facts->gone);
     facts->finderRead = true;
   }
   return facts->finder;
@@ -316,13 +326,13 @@ bool FolderItem::Visible() const {
 }
 
 std::optional<QDateTime> FolderItem::ModificationDate() const {
-  const detail::ItemStatus s = LStatus();
+  const detail::ItemStatus s = LStatus(true);
   if (!s.exists) return std::nullopt;
   return QDateTime::fromMSecsSinceEpoch(s.mtimeMs);
 }
 
 std::optional<FolderItem::FileId> FolderItem::Identity() const {
-  const detail::ItemStatus s = LStatus();
+  const detail::ItemStatus s = LStatus(true);
   if (!s.exists) return std::nullopt;
   return FileId{s.device, s.inode};
 }
@@ -368,6 +378,7 @@ FolderListing& FolderListing::operator=(FolderListing&& other) noexcept {
   names_ = std::move(other.names_);
   entries_ = std::move(other.entries_);
   clock_ = std::move(other.clock_);
+  typesCurrent_ = other.typesCurrent_;
   return *this;
 }
 
@@ -394,7 +405,16 @@ std::optional<FolderItem> FolderListing::ChildAt(int index) const {
   clock_->End();
   auto facts = std::make_shared<detail::ItemFacts>(clock_, clock_->now.load(std::memory_order_relaxed));
   QByteArray path = Join(folder_, NameAt(index));
-  if (e.type != DT_LNK && e.type != DT_UNKNOWN) return FolderItem(std::move(path), std::move(facts));
+  if (e.type != DT_LNK && e.type != DT_UNKNOWN) {
+    if (typesCurrent_) {
+      // An entry keeps its type until it is removed or renamed, which a current listing would have seen.
+      facts->status.exists = true;
+      facts->status.mode = DTTOIF(e.type);
+      facts->statRead = true;
+      facts->typeOnly = true;
+    }
+    return FolderItem(std::move(path), std::move(facts));
+  }
   FolderItem child(std::move(path), facts);
   if (!child.IsAlias()) return child;
   // The child is what the link stands for; its facts are the target's, asked afresh.

@@ -51,7 +51,9 @@ struct ItemStatus {
 // Test passes. Every question about an item (Exists, IsFolder, IsAlias, Visible, ModificationDate, the codes
 // of ReadFinderInfo) is answered from the system. Outside a pass each question asks it afresh, so nothing is
 // cached between calls. Inside a pass the item asks once: one fstatat for what it is and one lgetxattr for its
-// FinderInfo, each on first need, serve every question until the pass ends. Copies made inside a pass share it;
+// FinderInfo, each on first need, serve every question until the pass ends. A child of a listing that is read
+// again whenever its folder changes (CurrentListing) takes what it is from that listing, and whether it is still
+// there from its lgetxattr; only its identity and time need the fstatat. Copies made inside a pass share it;
 // a copy kept after the pass asks afresh again. A pass is one of:
 //  - the visit of a child given by FolderListing::ChildAt, which lasts until the listing gives its next child
 //    or is destroyed;
@@ -143,7 +145,8 @@ class FolderItem {
   static std::optional<FolderItem> Entry(QByteArray path, mode_t mode);
   // The facts of the pass the item is in; null outside one.
   detail::ItemFacts* LiveFacts() const;
-  detail::ItemStatus LStatus() const;
+  // Whole: device, inode and time as well as what the item is.
+  detail::ItemStatus LStatus(bool whole = false) const;
 
   QByteArray path_;
   std::shared_ptr<detail::ItemFacts> facts_;
@@ -173,6 +176,7 @@ class FolderListing {
 
  private:
   friend class FolderItem;
+  friend class CurrentListing;
   struct Entry {
     std::size_t offset;
     std::size_t length;
@@ -186,6 +190,9 @@ class FolderListing {
   std::string names_;
   std::vector<Entry> entries_;
   std::shared_ptr<detail::PassClock> clock_;
+  // Read again whenever the folder may have changed (CurrentListing), so each entry's type is the one the
+  // folder holds now and the children's passes take it from here.
+  bool typesCurrent_ = false;
 };
 
 // A test pass over one item: Item() answers every question from one fstatat and one lgetxattr until the pass
