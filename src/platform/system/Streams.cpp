@@ -28,14 +28,21 @@ class OpenFile {
   // None for anything but a regular file (checked before opening too, so that no device or FIFO is ever
   // opened), for a file it cannot open and for one larger than maxBytes. found, when given, tells whether
   // anything at all was there.
-  static std::shared_ptr<OpenFile> Open(const FolderItem& item, qint64 maxBytes, bool* found = nullptr) {
+  // A file read only as far as its head (FirstBytes) takes the size of the check before opening, and the open
+  // file's kind is not asked again: the head is read with pread, which a stream put in the file's place since
+  // (a FIFO, a terminal, a socket) refuses at once, so nothing waits, and a seekable device gives no more than
+  // the head's bytes.
+  enum class Use { Whole, FirstBytes };
+  static std::shared_ptr<OpenFile> Open(const FolderItem& item, qint64 maxBytes, bool* found = nullptr,
+                                        Use use = Use::Whole) {
     const AnchoredPath at(item.NativeBytes());
     struct stat st {};
     const bool there = ::fstatat(at.folder, at.path, &st, 0) == 0;
     if (found) *found = there;
-    if (!there || !S_ISREG(st.st_mode)) return nullptr;
+    if (!there || !S_ISREG(st.st_mode) || st.st_size > maxBytes) return nullptr;
     const int fd = ::openat(at.folder, at.path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) return nullptr;
+    if (use == Use::FirstBytes) return std::shared_ptr<OpenFile>(new OpenFile(fd, st.st_size));
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > maxBytes) {
       ::close(fd);
       return nullptr;
@@ -104,7 +111,7 @@ std::optional<QByteArray> ReadRegularFile(const FolderItem& item, qint64 maxByte
 }
 
 std::optional<QByteArray> ReadFileHead(const FolderItem& item, qint64 count, bool* found) {
-  return ReadFrom(OpenFile::Open(item, std::numeric_limits<qint64>::max(), found), count);
+  return ReadFrom(OpenFile::Open(item, std::numeric_limits<qint64>::max(), found, OpenFile::Use::FirstBytes), count);
 }
 
 // --- Text ---------------------------------------------------------------------------------------------------------

@@ -27,8 +27,9 @@ qint64 FileBytesRead();
 // Reads a regular file whole and closes it. A folder, a FIFO, a device (also behind a link), a file it cannot
 // open and one larger than the cap give none; nothing ever blocks.
 std::optional<QByteArray> ReadRegularFile(const FolderItem& item, qint64 maxBytes = kMaxReadBytes);
-// The first count bytes of a regular file of any size (all of a shorter one); none as above. found, when given,
-// tells whether anything at all (a link's target, when it is a link) was there.
+// The first count bytes of a regular file of any size (all of a shorter one); none as above, judged as it is
+// opened (what is put in its place after that is read only as far as pread goes, which no stream lets wait).
+// found, when given, tells whether anything at all (a link's target, when it is a link) was there.
 std::optional<QByteArray> ReadFileHead(const FolderItem& item, qint64 count, bool* found = nullptr);
 
 namespace detail {
