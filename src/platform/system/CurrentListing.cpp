@@ -16,6 +16,8 @@ constexpr std::uint32_t kNameChanges = IN_CREATE | IN_DELETE | IN_MOVED_FROM | I
 constexpr std::uint32_t kWatchLost = IN_DELETE_SELF | IN_MOVE_SELF | IN_UNMOUNT | IN_IGNORED;
 // A folder that changes without end is read again at every pass anyway; the queue need not be emptied.
 constexpr int kMostReadsPerCount = 16;
+// Below this many children a read of the watch at each count costs less than making the ring.
+constexpr int kRingFromChildren = 64;
 
 int Watch(const QByteArray& folder) {
   const int fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
@@ -29,16 +31,31 @@ int Watch(const QByteArray& folder) {
 
 }  // namespace
 
-// The watch comes first, so that a change made while the folder is read shows at the next count.
+// The watch comes first, so that a change made while the folder is read shows at the next count; the ring, armed
+// after the listing, reports at once what the watch already holds.
 CurrentListing::CurrentListing(const FolderItem& folder)
     : folder_(folder), notifications_(Watch(folder.NativeBytes())), listing_(folder.List()) {
   listing_.typesCurrent_ = true;
+  if (notifications_ >= 0 && listing_.Count() >= kRingFromChildren) {
+    wakes_ = std::make_unique<WakeRing>(notifications_);
+  }
 }
 
 CurrentListing::~CurrentListing() { StopWatching(); }
 
 int CurrentListing::Count() {
-  const bool again = notifications_ < 0 ? !fresh_ : Changed();
+  bool again = false;
+  if (notifications_ < 0) {
+    again = !fresh_;
+  } else if (wakes_ && wakes_->Armed()) {
+    // The watch is read only when it has woken; what it then holds is taken whole, as below.
+    if (wakes_->Woken()) {
+      wakes_->Take();
+      again = Changed();
+    }
+  } else {
+    again = Changed();
+  }
   fresh_ = false;
   if (again) {
     listing_ = folder_.List();
@@ -72,6 +89,7 @@ bool CurrentListing::Changed() {
 }
 
 void CurrentListing::StopWatching() {
+  wakes_.reset();
   if (notifications_ >= 0) ::close(notifications_);
   notifications_ = -1;
 }
