@@ -31,10 +31,10 @@ WakeRing::WakeRing(int fd) {
   const std::size_t cqBytes = params.cq_off.cqes + params.cq_entries * sizeof(io_uring_cqe);
   mapBytes_ = std::max(sqBytes, cqBytes);
   const std::size_t sqeBytes = params.sq_entries * sizeof(io_uring_sqe);
-  void* map = (params.features & IORING_FEAT_SINGLE_MMAP) == 0
-                  ? MAP_FAILED
-                  : ::mmap(nullptr, mapBytes_, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE, ring_,
-                           IORING_OFF_SQ_RING);
+  void* map =
+      (params.features & IORING_FEAT_SINGLE_MMAP) == 0
+          ? MAP_FAILED
+          : ::mmap(nullptr, mapBytes_, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE, ring_, IORING_OFF_SQ_RING);
   if (map == MAP_FAILED) {
     Disarm();
     return;
