@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <climits>
-#include <cstring>
 
 #include "platform/system/FinderInfo.h"
 #include "platform/system/XattrAt.h"
@@ -13,17 +12,6 @@
 namespace search {
 
 namespace {
-
-bool IsAsciiCaseEqual(QByteArrayView bytes, const char* lower) {
-  const std::size_t length = std::strlen(lower);
-  if (static_cast<std::size_t>(bytes.size()) != length) return false;
-  for (std::size_t i = 0; i < length; ++i) {
-    char c = bytes[static_cast<qsizetype>(i)];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != lower[i]) return false;
-  }
-  return true;
-}
 
 bool AllZero(const unsigned char* bytes) { return bytes[0] == 0 && bytes[1] == 0 && bytes[2] == 0 && bytes[3] == 0; }
 
@@ -56,9 +44,9 @@ QByteArrayView WalkItem::ExtensionBytes() const {
 }
 
 bool WalkItem::IsPackage() const {
-  if (!IsAsciiCaseEqual(ExtensionBytes(), "app")) return false;
+  if (!platform::EqualsIgnoringAsciiCase(ExtensionBytes(), "app")) return false;
   if (folder) return true;
-  return infoLength >= 8 && IsAsciiCaseEqual(QByteArrayView(info.data(), 4), "fold");
+  return infoLength >= 8 && platform::EqualsIgnoringAsciiCase(QByteArrayView(info.data(), 4), "fold");
 }
 
 QString WalkItem::TypeCreator() const {
