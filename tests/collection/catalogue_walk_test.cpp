@@ -5,6 +5,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <functional>
+#include <optional>
 
 #include "application/Catalogue.h"
 #include "mainwindow/WindowTestSupport.h"
@@ -172,6 +174,24 @@ platform::Dictionary AppsOfTypes(const QString& label, const QStringList& types)
   return e;
 }
 
+// A collection of one entry of the applications of these types, stepped yield by yield; the change is made once,
+// as soon as the first item is registered. Answers the items registered as "name kind", none when the change was
+// never made.
+std::optional<QStringList> CollectChangingAfterTheFirst(WalkFixture& f, const QStringList& types,
+                                                        const std::function<void()>& change) {
+  std::vector<platform::Dictionary> entries{AppsOfTypes(T("Apps"), types)};
+  Catalogue::DeriveAppKinds(entries);
+  const ScopedCatalogue catalogue(std::move(entries));
+  bool changed = false;
+  window_test::StepCollection(f.window_.Get(), QStringLiteral("AutoItem"), std::nullopt, [&] {
+    if (changed || f.window_->pFI.size() != 1) return;
+    change();
+    changed = true;
+  });
+  if (!changed) return std::nullopt;
+  return f.Registered();
+}
+
 // Every application of every entry finds in Applications the candidates in listing order, hidden ones, dot names and
 // files passed over, a plain folder registered for the application inside it. The next run reads the folder afresh.
 TEST(CatalogueWalkTest, EveryApplicationLookupOfARunFindsWhatAFreshReadingFinds) {
@@ -206,22 +226,14 @@ TEST(CatalogueWalkTest, EveryApplicationLookupOfARunFindsWhatAFreshReadingFinds)
 // yield, and the disk changed once the first application is registered.
 TEST(CatalogueWalkTest, EachApplicationLookupFindsApplicationsAsTheyAreThen) {
   WalkFixture f;
-  std::vector<platform::Dictionary> entries{
-      AppsOfTypes(T("Apps"), {T("APPLaaa1"), T("APPLaaa2"), T("APPLccc1"), T("APPLnew1")})};
-  Catalogue::DeriveAppKinds(entries);
-  const ScopedCatalogue catalogue(std::move(entries));
-  bool changed = false;
-  window_test::StepCollection(f.window_.Get(), QStringLiteral("AutoItem"), std::nullopt, [&] {
-    if (changed || f.window_->pFI.size() != 1) return;
+  const auto found = CollectChangingAfterTheFirst(f, {T("APPLaaa1"), T("APPLaaa2"), T("APPLccc1"), T("APPLnew1")}, [&] {
     const QString apps = f.tree_.Path(T("home/Applications/"));
     ASSERT_TRUE(QDir().rename(apps + T("aaa2.app"), apps + T("Renamed.app")));
     f.home_.File(T("Applications/aaa3.app/Contents/PkgInfo"), "APPLccc1");
     const QByteArray added = "APPLnew1";
     f.home_.Package(T("Applications/New.app"), &added, nullptr);
-    changed = true;
   });
-  ASSERT_TRUE(changed);
-  EXPECT_EQ(f.Registered(), (QStringList{T("aaa1.app A"), T("Renamed.app A"), T("aaa3.app A"), T("New.app A")}));
+  EXPECT_EQ(found, std::optional<QStringList>({T("aaa1.app A"), T("Renamed.app A"), T("aaa3.app A"), T("New.app A")}));
 }
 
 // Within one lookup each pass counts Applications as it is then: a package added while the lookup runs is found
@@ -232,20 +244,13 @@ TEST(CatalogueWalkTest, AnApplicationLookupSeesPackagesAddedAndRemovedDuringIt) 
   for (const char* name : {"b.app", "c.app", "d.app", "y.app"}) {
     f.home_.Package(T("Applications/") + T(name), &code, nullptr);
   }
-  std::vector<platform::Dictionary> entries{AppsOfTypes(T("Apps"), {T("APPLttt1")})};
-  Catalogue::DeriveAppKinds(entries);
-  const ScopedCatalogue catalogue(std::move(entries));
-  bool changed = false;
-  window_test::StepCollection(f.window_.Get(), QStringLiteral("AutoItem"), std::nullopt, [&] {
-    if (changed || f.window_->pFI.size() != 1) return;
+  const auto found = CollectChangingAfterTheFirst(f, {T("APPLttt1")}, [&] {
     for (const char* name : {"d.app", "y.app"}) {
       ASSERT_TRUE(QDir(f.tree_.Path(T("home/Applications/") + T(name))).removeRecursively());
     }
     f.home_.Package(T("Applications/z.app"), &code, nullptr);
-    changed = true;
   });
-  ASSERT_TRUE(changed);
-  EXPECT_EQ(f.Registered(), (QStringList{T("b.app A"), T("c.app A"), T("z.app A")}));
+  EXPECT_EQ(found, std::optional<QStringList>({T("b.app A"), T("c.app A"), T("z.app A")}));
 }
 
 // A child replaced during the lookup is taken as it is then: a file that became a package is registered, and a
@@ -256,21 +261,14 @@ TEST(CatalogueWalkTest, AnApplicationLookupTakesAChildReplacedDuringItAsItIsThen
   for (const char* name : {"b.app", "d.app"}) f.home_.Package(T("Applications/") + T(name), &code, nullptr);
   f.home_.File(T("Applications/c.app"), "APPLttt1");
   f.home_.Package(T("Elsewhere/e.app"), &code, nullptr);
-  std::vector<platform::Dictionary> entries{AppsOfTypes(T("Apps"), {T("APPLttt1")})};
-  Catalogue::DeriveAppKinds(entries);
-  const ScopedCatalogue catalogue(std::move(entries));
-  bool changed = false;
-  window_test::StepCollection(f.window_.Get(), QStringLiteral("AutoItem"), std::nullopt, [&] {
-    if (changed || f.window_->pFI.size() != 1) return;
+  const auto found = CollectChangingAfterTheFirst(f, {T("APPLttt1")}, [&] {
     const QString apps = f.tree_.Path(T("home/Applications/"));
     ASSERT_TRUE(QFile::remove(apps + T("c.app")));
     f.home_.Package(T("Applications/c.app"), &code, nullptr);
     ASSERT_TRUE(QDir(apps + T("d.app")).removeRecursively());
     ASSERT_TRUE(QFile::link(f.tree_.Path(T("home/Elsewhere/e.app")), apps + T("d.app")));
-    changed = true;
   });
-  ASSERT_TRUE(changed);
-  EXPECT_EQ(f.Registered(), (QStringList{T("b.app A"), T("c.app A"), T("e.app A")}));
+  EXPECT_EQ(found, std::optional<QStringList>({T("b.app A"), T("c.app A"), T("e.app A")}));
 }
 
 // The folder test counts the folder's children before each pass too: an application put in the folder while the
