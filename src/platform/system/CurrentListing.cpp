@@ -34,11 +34,11 @@ int Watch(const QByteArray& folder) {
 // The watch comes first, so that a change made while the folder is read shows at the next count; the ring, armed
 // after the listing, reports at once what the watch already holds.
 CurrentListing::CurrentListing(const FolderItem& folder)
-    : folder_(folder), notifications_(Watch(folder.NativeBytes())), listing_(folder.List()) {
+    : folder_(folder),
+      notifications_(Watch(folder.NativeBytes())),
+      listing_(folder.List()),
+      wakes_(listing_.Count() >= kRingFromChildren ? notifications_ : -1) {
   listing_.typesCurrent_ = true;
-  if (notifications_ >= 0 && listing_.Count() >= kRingFromChildren) {
-    wakes_ = std::make_unique<WakeRing>(notifications_);
-  }
 }
 
 CurrentListing::~CurrentListing() { StopWatching(); }
@@ -47,10 +47,10 @@ int CurrentListing::Count() {
   bool again = false;
   if (notifications_ < 0) {
     again = !fresh_;
-  } else if (wakes_ && wakes_->Armed()) {
+  } else if (wakes_.Armed()) {
     // The watch is read only when it has woken; what it then holds is taken whole, as below.
-    if (wakes_->Woken()) {
-      wakes_->Take();
+    if (wakes_.Woken()) {
+      wakes_.Take();
       again = Changed();
     }
   } else {
@@ -89,7 +89,7 @@ bool CurrentListing::Changed() {
 }
 
 void CurrentListing::StopWatching() {
-  wakes_.reset();
+  wakes_.Disarm();
   if (notifications_ >= 0) ::close(notifications_);
   notifications_ = -1;
 }

@@ -2,8 +2,6 @@
 
 #include <optional>
 
-#include <memory>
-
 #include "platform/system/FolderItem.h"
 #include "platform/system/WakeRing.h"
 
@@ -38,7 +36,7 @@ class CurrentListing {
   int notifications_ = -1;  // none: every count after the first reads the folder again
   bool fresh_ = true;       // the listing was just read and no count has used it
   FolderListing listing_;
-  std::unique_ptr<WakeRing> wakes_;  // only for a folder of many children
+  WakeRing wakes_;  // armed only for a folder of many children
 };
 
 }  // namespace platform

@@ -29,13 +29,13 @@ class WakeRing {
   }
   // Takes the wake-ups seen; disarms the ring when one of them says it will tell no more.
   void Take();
+  // Ends the poll and frees the ring; it tells nothing more.
+  void Disarm();
 
   // False makes every ring unarmed, as on a system without io_uring.
   static void SetAvailableForTesting(bool available);
 
  private:
-  void Disarm();
-
   int ring_ = -1;
   void* map_ = nullptr;
   std::size_t mapBytes_ = 0;
